@@ -1,0 +1,13 @@
+// The tally computed the plain way: every subset enumerated recursively into an ordered map. Slow,
+// and simple enough to trust as the reference for the project's fast tally.
+#pragma once
+
+#include "subset_sum_tally.hpp"
+
+#include <span>
+
+namespace cases::testing {
+
+Tally reference_tally(std::span<const std::uint32_t> elements);
+
+} // namespace cases::testing
