@@ -1,0 +1,46 @@
+// Strict reading of the case files: exactly the format the generator writes, with LF or CRLF line
+// ends. The first fault is reported with the file, the line and the column where it stands.
+#pragma once
+
+#include "elements.hpp"
+#include "subset_sum_tally.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cases {
+
+inline constexpr std::uint32_t max_best_multiplicity = std::uint32_t{1} << element_count;
+inline constexpr Sum max_sum = element_count * (element_limit - 1);
+
+// The largest valid files: CRLF line ends and the longest numbers that can stand in them.
+inline constexpr std::size_t max_input_file_size = 4 + element_count * 9;
+inline constexpr std::size_t max_answer_file_size = 9 + std::size_t{max_best_multiplicity} * 11;
+
+struct AnswerFile {
+    std::uint32_t best_multiplicity = 0;
+    std::vector<Sum> sums; // strictly ascending, at least one
+};
+
+// Each throws Failure, "NAME: line L, column C: what is wrong", for the first fault of `text`.
+Elements read_input_file(std::string_view name, std::string_view text);
+AnswerFile read_answer_file(std::string_view name, std::string_view text);
+
+// Where a number stands in an answer file that read_answer_file accepted: the first line, or the
+// second line at the sum with this index (one past the last: right after the last sum).
+struct TextPosition {
+    std::size_t line;
+    std::size_t column;
+};
+TextPosition position_of_sum(std::string_view text, std::size_t index);
+
+// The whole content of a regular file, refused without being read whole if it is larger than
+// `size_limit`. Throws Failure, "NAME: reason", if it cannot be read.
+std::string load_case_file(const std::filesystem::path& path, std::string_view name,
+                           std::size_t size_limit);
+
+} // namespace cases
