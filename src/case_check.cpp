@@ -37,8 +37,7 @@ void compare_answers(const std::string& name, std::string_view text, const Answe
         fail_at(name, position, "the sums end here, expected " + std::to_string(wanted[index]));
     }
     if (index < sums.size()) {
-        fail_at(name, position,
-                "sum " + std::to_string(sums[index]) + ", expected no more sums");
+        fail_at(name, position, "sum " + std::to_string(sums[index]) + ", expected no more sums");
     }
 }
 
@@ -61,8 +60,8 @@ CaseVerdict check_case(const std::filesystem::path& folder, int case_number,
             throw Failure(input_name + ": all subset sums are distinct, so this is no case");
         }
         compare_answers(answer_name, answer_text, answer, expected);
-        return {true, "ok, best multiplicity " + std::to_string(expected.best_multiplicity) +
-                          ", " + std::to_string(expected.best_sums.size()) + " sums"};
+        return {true, "ok, best multiplicity " + std::to_string(expected.best_multiplicity) + ", " +
+                          std::to_string(expected.best_sums.size()) + " sums"};
     } catch (const Failure& failure) {
         return {false, failure.what()};
     }

@@ -2,21 +2,13 @@
 
 namespace cases {
 
-namespace {
-
-// Appending, rather than chaining operator+, keeps GCC 12's -Wrestrict false positive away.
-std::string case_file_name(int case_number, std::string_view extension) {
-    std::string name = ".";
-    name += std::to_string(case_number);
-    name += extension;
-    return name;
+std::string input_file_name(int case_number) {
+    return "." + std::to_string(case_number) + ".in";
 }
 
-} // namespace
-
-std::string input_file_name(int case_number) { return case_file_name(case_number, ".in"); }
-
-std::string answer_file_name(int case_number) { return case_file_name(case_number, ".out"); }
+std::string answer_file_name(int case_number) {
+    return "." + std::to_string(case_number) + ".out";
+}
 
 void generate_cases(DrawSource& draws, CaseOutput& output, const TallyFunction& tally) {
     for (int case_number = first_case; case_number <= last_case;) {
@@ -33,9 +25,8 @@ void generate_cases(DrawSource& draws, CaseOutput& output, const TallyFunction& 
 
 void generate_cases(DrawSource& draws, CaseOutput& output) {
     SubsetSumCounter counter;
-    generate_cases(draws, output, [&counter](const Elements& elements) {
-        return counter.count(elements);
-    });
+    generate_cases(draws, output,
+                   [&counter](const Elements& elements) { return counter.count(elements); });
 }
 
 } // namespace cases

@@ -1,5 +1,4 @@
 #include "case_output.hpp"
-
 #include "failure.hpp"
 
 #include <cerrno>
@@ -28,8 +27,8 @@ public:
             path_ += ".";
             path_ += std::to_string(attempt);
             path_ += ".tmp";
-            descriptor_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                 0666);
+            descriptor_ =
+                ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (descriptor_ < 0 && (errno != EEXIST || attempt >= 1000)) {
                 fail("cannot create", name, errno);
             }

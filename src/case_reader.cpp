@@ -140,8 +140,8 @@ Elements read_input_file(std::string_view name, std::string_view text) {
         const std::size_t column = cursor.column();
         const std::uint64_t value = cursor.number(what, element_limit - 1);
         if (value == 0) {
-            cursor.fail_at(2, column, what + " is 0, expected 1 to " +
-                                          std::to_string(element_limit - 1));
+            cursor.fail_at(2, column,
+                           what + " is 0, expected 1 to " + std::to_string(element_limit - 1));
         }
         elements[index] = static_cast<std::uint32_t>(value);
         cursor.space_after(what);
@@ -200,8 +200,8 @@ std::string load_case_file(const std::filesystem::path& path, std::string_view n
     if (!std::filesystem::is_regular_file(status)) {
         throw Failure(prefix + "not a regular file");
     }
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.string().c_str(), "rb"),
-                                                               &std::fclose);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+        std::fopen(path.string().c_str(), "rb"), &std::fclose);
     if (!file) {
         throw Failure(prefix + "cannot read: " + std::strerror(errno));
     }

@@ -9,7 +9,9 @@ std::int32_t LcgDraws::next() {
     return static_cast<std::int32_t>((state_ >> 16) & 0x7FFFU);
 }
 
-std::int32_t HostRandDraws::next() { return std::rand(); }
+std::int32_t HostRandDraws::next() {
+    return std::rand();
+}
 
 std::unique_ptr<DrawSource> make_default_draws() {
 #ifdef CASES_USE_HOST_RAND

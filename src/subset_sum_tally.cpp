@@ -201,7 +201,9 @@ Tally SubsetSumCounter::count(std::span<const std::uint32_t> elements) {
     return {1, mirrored(std::vector<Sum>(lower.begin(), lower.end()), total)};
 }
 
-bool is_accepted(const Tally& tally) { return tally.best_multiplicity > 1; }
+bool is_accepted(const Tally& tally) {
+    return tally.best_multiplicity > 1;
+}
 
 std::string answer_file_text(const Tally& tally) {
     return two_line_file(tally.best_multiplicity, tally.best_sums);

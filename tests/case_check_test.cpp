@@ -1,5 +1,4 @@
 #include "case_check.hpp"
-
 #include "case_generator.hpp"
 #include "support/reference_tally.hpp"
 #include "support/scripted_draws.hpp"

@@ -1,5 +1,4 @@
 #include "case_generator.hpp"
-
 #include "failure.hpp"
 #include "support/memory_output.hpp"
 #include "support/scripted_draws.hpp"

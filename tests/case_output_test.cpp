@@ -1,5 +1,4 @@
 #include "case_output.hpp"
-
 #include "failure.hpp"
 #include "support/temp_folder.hpp"
 

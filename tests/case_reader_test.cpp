@@ -1,5 +1,4 @@
 #include "case_reader.hpp"
-
 #include "failure.hpp"
 #include "support/temp_folder.hpp"
 
@@ -54,7 +53,8 @@ TEST(ReadInputFile, NamesTheFirstFaultAndWhereItStands) {
          "line 1, column 3: expected a line end after the element count, found a space"},
         {"20\r" + valid_elements,
          "line 1, column 3: carriage return without a line feed after the element count"},
-        {"20", "line 1, column 3: the file ends where the line end after the element count should be"},
+        {"20",
+         "line 1, column 3: the file ends where the line end after the element count should be"},
         {"20\n" + elements_line(2, "0"),
          "line 2, column 5: element 3 of 20 is 0, expected 1 to 99999999"},
         {"20\n" + elements_line(2, "100000000"),
@@ -70,12 +70,12 @@ TEST(ReadInputFile, NamesTheFirstFaultAndWhereItStands) {
          "line 2, column 51: the file ends where the space after element 20 of 20 should be"},
         {"20\n" + valid_elements.substr(0, valid_elements.size() - 3),
          "line 2, column 49: the file ends where element 20 of 20 should be"},
-        {"20\n" + valid_elements + "\n",
-         "line 2, column 52: expected the end of the file after element 20 of 20, found a line end"},
+        {"20\n" + valid_elements + "\n", "line 2, column 52: expected the end of the file after "
+                                         "element 20 of 20, found a line end"},
         {"20\n" + valid_elements + "21 ",
          "line 2, column 52: expected the end of the file after element 20 of 20, found '2'"},
-        {"20\r\n" + valid_elements + "\r\n",
-         "line 2, column 52: expected the end of the file after element 20 of 20, found a line end"},
+        {"20\r\n" + valid_elements + "\r\n", "line 2, column 52: expected the end of the file "
+                                             "after element 20 of 20, found a line end"},
     };
     for (const DamagedFile& row : table) {
         EXPECT_EQ(read_failure(read_input_file, row.text), ".16.x: " + row.message)
@@ -103,9 +103,11 @@ TEST(ReadAnswerFile, NamesTheFirstFaultAndWhereItStands) {
         {"2\n5", "line 2, column 2: the file ends where the space after a sum should be"},
         {"2\n05 ", "line 2, column 1: leading zero in a sum"},
         {"2\n1999999981 ", "line 2, column 1: a sum is larger than 1999999980"},
-        {"2\n5 \n", "line 2, column 3: expected the end of the file after the last sum, found a line end"},
+        {"2\n5 \n",
+         "line 2, column 3: expected the end of the file after the last sum, found a line end"},
         {"2\n5 x", "line 2, column 3: expected the end of the file after the last sum, found 'x'"},
-        {"2 \n5 ", "line 1, column 2: expected a line end after the best multiplicity, found a space"},
+        {"2 \n5 ",
+         "line 1, column 2: expected a line end after the best multiplicity, found a space"},
     };
     for (const DamagedFile& row : table) {
         EXPECT_EQ(read_failure(read_answer_file, row.text), ".16.x: " + row.message)

@@ -32,14 +32,16 @@ TEST(CheckCases, ReportsEveryCaseAndTheSummary) {
     testing::write_file(folder.path() / ".17.out", "3\n5 ");
     std::filesystem::remove(folder.path() / ".30.in");
     const TempFolder elsewhere;
-    const auto bad = run_program(check_cases, RunOptions(elsewhere.path(), {folder.path().string()}));
+    const auto bad =
+        run_program(check_cases, RunOptions(elsewhere.path(), {folder.path().string()}));
     EXPECT_EQ(bad.exit_status, 1);
     EXPECT_NE(bad.standard_output.find("\ncase 17: .17.out: line 2, column 1: sum 5, expected "),
               std::string::npos)
         << bad.standard_output;
-    EXPECT_NE(bad.standard_output.find(
-                  "\ncase 30: .30.in: cannot read: No such file or directory\n13 of 15 cases verified\n"),
-              std::string::npos)
+    EXPECT_NE(
+        bad.standard_output.find(
+            "\ncase 30: .30.in: cannot read: No such file or directory\n13 of 15 cases verified\n"),
+        std::string::npos)
         << bad.standard_output;
 }
 
@@ -69,7 +71,8 @@ TEST(CheckCases, UsageAndFolderErrors) {
         const auto result = run_program(check_cases, RunOptions(folder.path(), row.arguments));
         EXPECT_EQ(result.exit_status, 2);
         EXPECT_EQ(result.standard_output, "");
-        EXPECT_EQ(result.standard_error.substr(0, result.standard_error.find('\n')), row.first_line);
+        EXPECT_EQ(result.standard_error.substr(0, result.standard_error.find('\n')),
+                  row.first_line);
     }
 }
 

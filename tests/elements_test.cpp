@@ -1,5 +1,4 @@
 #include "elements.hpp"
-
 #include "support/scripted_draws.hpp"
 #include "text_format.hpp"
 
@@ -17,14 +16,14 @@ TEST(ElementFromDraws, FollowsTheWrappingFormula) {
     const DrawTriple table[] = {
         {0, 0, 7, 7},
         {0, 1, 0, 1000},
-        {0, 0, 0, 1},                 // 0 becomes 1
-        {100, 0, 0, 1},               // a multiple of 10^8 becomes 1
-        {4294, 967, 296, 1},          // wraps to exactly 0
-        {4194, 967, 296, 1},          // wraps to -10^8
-        {2148, 0, 0, 46967296},       // wraps negative: -2146967296
-        {99, 999, 999, 99999999},     // the largest element
-        {32767, 32767, 32767, 59938601},                    // the portable sequence's largest draws
-        {2147483647, 2147483647, 2147483647, 46482647},     // the largest draws of any rand()
+        {0, 0, 0, 1},                                   // 0 becomes 1
+        {100, 0, 0, 1},                                 // a multiple of 10^8 becomes 1
+        {4294, 967, 296, 1},                            // wraps to exactly 0
+        {4194, 967, 296, 1},                            // wraps to -10^8
+        {2148, 0, 0, 46967296},                         // wraps negative: -2146967296
+        {99, 999, 999, 99999999},                       // the largest element
+        {32767, 32767, 32767, 59938601},                // the portable sequence's largest draws
+        {2147483647, 2147483647, 2147483647, 46482647}, // the largest draws of any rand()
     };
     for (const DrawTriple& row : table) {
         EXPECT_EQ(element_from_draws(row.first, row.second, row.third), row.element)

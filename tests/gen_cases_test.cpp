@@ -143,7 +143,8 @@ TEST(GenCases, ARemovedWorkingFolderFails) {
     options.remove_folder_first = true;
     const auto result = run_program(gen_cases, options);
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.standard_error, "gen-cases: cannot create .16.in: No such file or directory\n");
+    EXPECT_EQ(result.standard_error,
+              "gen-cases: cannot create .16.in: No such file or directory\n");
     EXPECT_TRUE(std::filesystem::is_empty(parent.path()));
 }
 

@@ -1,5 +1,4 @@
 #include "subset_sum_tally.hpp"
-
 #include "support/reference_tally.hpp"
 #include "support/scripted_draws.hpp"
 #include "text_format.hpp"
@@ -17,14 +16,14 @@ struct SmallSet {
 
 TEST(SubsetSumCounter, CountsSmallSetsByHand) {
     const SmallSet table[] = {
-        {{5}, {1, {0, 5}}},                        // one element: nothing repeats
+        {{5}, {1, {0, 5}}},                         // one element: nothing repeats
         {{1, 2, 4}, {1, {0, 1, 2, 3, 4, 5, 6, 7}}}, // all distinct: every sum is listed
         {{1, 2, 3}, {2, {3}}},                      // the repeated sum sits at the middle
         {{3, 3}, {2, {3}}},                         // equal elements
         {{2, 2, 4}, {2, {2, 4, 6}}},
-        {{1, 1, 1, 1}, {6, {2}}},                   // the middle run spans both halves
-        {{1, 1, 1, 1, 1}, {10, {2, 3}}},            // two middle sums, mirrored
-        {{1, 5, 6, 10}, {2, {6, 11, 16}}},         // T / 2 = 11 among others
+        {{1, 1, 1, 1}, {6, {2}}},          // the middle run spans both halves
+        {{1, 1, 1, 1, 1}, {10, {2, 3}}},   // two middle sums, mirrored
+        {{1, 5, 6, 10}, {2, {6, 11, 16}}}, // T / 2 = 11 among others
     };
     SubsetSumCounter counter;
     for (const SmallSet& row : table) {
@@ -77,14 +76,16 @@ TEST_P(AgreesWithReference, OnTwentyElements) {
     EXPECT_EQ(counter.count(elements), testing::reference_tally(elements));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sets, AgreesWithReference,
-    ::testing::Values(NamedSet{"first_drawn_case", drawn(0)}, NamedSet{"third_drawn", drawn(2)},
-                      NamedSet{"duplicates", with_duplicates()},
-                      NamedSet{"powers_of_two", testing::powers_of_two()},
-                      NamedSet{"one_to_twenty", small_range()},
-                      NamedSet{"all_largest", all_equal(element_limit - 1)}),
-    [](const ::testing::TestParamInfo<NamedSet>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sets, AgreesWithReference,
+                         ::testing::Values(NamedSet{"first_drawn_case", drawn(0)},
+                                           NamedSet{"third_drawn", drawn(2)},
+                                           NamedSet{"duplicates", with_duplicates()},
+                                           NamedSet{"powers_of_two", testing::powers_of_two()},
+                                           NamedSet{"one_to_twenty", small_range()},
+                                           NamedSet{"all_largest", all_equal(element_limit - 1)}),
+                         [](const ::testing::TestParamInfo<NamedSet>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(SubsetSumCounter, PowersOfTwoListEverySumOnce) {
     SubsetSumCounter counter;

@@ -59,8 +59,7 @@ RunResult run_program(const std::filesystem::path& program, const RunOptions& op
         throw std::runtime_error("cannot fork");
     }
     if (child == 0) {
-        exec_child(words[0].c_str(), argv.data(), options, output_path.c_str(),
-                   error_path.c_str());
+        exec_child(words[0].c_str(), argv.data(), options, output_path.c_str(), error_path.c_str());
     }
     int status = 0;
     if (::waitpid(child, &status, 0) != child) {

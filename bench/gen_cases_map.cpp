@@ -1,0 +1,12 @@
+// gen-cases with the plain enumeration into an ordered map in place of the project's tally: the
+// baseline that the whole-run benchmark compares against.
+#include "case_generator.hpp"
+#include "support/reference_tally.hpp"
+
+int main() {
+    cases::LcgDraws draws;
+    cases::FolderOutput output(".");
+    cases::generate_cases(draws, output, [](const cases::Elements& elements) {
+        return cases::testing::reference_tally(elements);
+    });
+}
