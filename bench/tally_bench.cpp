@@ -4,6 +4,9 @@
 #include "support/reference_tally.hpp"
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -36,6 +39,38 @@ void BM_MapEnumeration(benchmark::State& state) {
 }
 BENCHMARK(BM_MapEnumeration)->Unit(benchmark::kMillisecond)->Iterations(4);
 
+// The console report, plus the ratio of the two tallies' times once both have run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_None) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const std::string name = run.benchmark_name();
+            times_[name.substr(0, name.find('/'))] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const auto project = times_.find("BM_ProjectTally");
+        const auto map = times_.find("BM_MapEnumeration");
+        if (project != times_.end() && map != times_.end()) {
+            std::printf("map enumeration / project tally: %.0f times\n",
+                        map->second / project->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+}
