@@ -16,10 +16,9 @@ public:
     virtual void replace(const std::string& name, std::string_view content) = 0;
 };
 
-// Files in a folder on disk. The content goes to a temporary sibling, created exclusively so
-// that no existing file or link is ever written through, and that sibling is renamed over the
-// name only once it is complete and closed without error: the name holds either its old content
-// or all of the new. On failure the temporary file is removed and the Failure names the file and
+// Files in a folder on disk. The content goes to a TemporaryFile, which is renamed over the name
+// only once it is complete and closed without error: the name holds either its old content or
+// all of the new. On failure the temporary file is removed and the Failure names the file and
 // the system's reason.
 class FolderOutput final : public CaseOutput {
 public:

@@ -1,8 +1,12 @@
 #include "case_output.hpp"
 #include "failure.hpp"
 #include "support/temp_folder.hpp"
+#include "temporary_file.hpp"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace cases {
 namespace {
@@ -25,17 +29,22 @@ TEST(FolderOutput, CreatesAndReplacesWholeFilesWithoutLeavingTemporaries) {
     EXPECT_EQ(folder.names(), (Names{".16.in", ".16.out"}));
 }
 
+// The message of the Failure that replacing `name` throws, or "no failure".
+std::string failure_replacing(FolderOutput& output, const std::string& name) {
+    try {
+        output.replace(name, "content");
+    } catch (const Failure& failure) {
+        return failure.what();
+    }
+    return "no failure";
+}
+
 TEST(FolderOutput, AFolderInTheWayFailsNamingTheFileAndLeavesNothingBehind) {
     const TempFolder folder;
     std::filesystem::create_directory(folder.path() / ".17.out");
     FolderOutput output(folder.path());
-    try {
-        output.replace(".17.out", "content");
-        FAIL() << "no failure";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(std::string(failure.what()).rfind("cannot replace .17.out: ", 0), 0U)
-            << failure.what();
-    }
+    const std::string message = failure_replacing(output, ".17.out");
+    EXPECT_EQ(message.rfind("cannot replace .17.out: ", 0), 0U) << message;
     EXPECT_EQ(folder.names(), (Names{".17.out"}));
     EXPECT_TRUE(std::filesystem::is_empty(folder.path() / ".17.out"));
 }
@@ -43,16 +52,23 @@ TEST(FolderOutput, AFolderInTheWayFailsNamingTheFileAndLeavesNothingBehind) {
 TEST(FolderOutput, AMissingFolderFailsNamingTheFile) {
     const TempFolder folder;
     FolderOutput output(folder.path() / "gone");
-    try {
-        output.replace(".16.in", "content");
-        FAIL() << "no failure";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(std::string(failure.what()).rfind("cannot create .16.in: ", 0), 0U)
-            << failure.what();
-    }
+    const std::string message = failure_replacing(output, ".16.in");
+    EXPECT_EQ(message.rfind("cannot create .16.in: ", 0), 0U) << message;
 }
 
 #ifndef _WIN32
+TEST(FolderOutput, ATemporaryNameAlreadyTakenIsSkippedAndLeftAlone) {
+    const TempFolder folder;
+    const auto target = folder.path() / ".16.in";
+    const auto taken = temporary_sibling(target, static_cast<unsigned long>(::getpid()), 0);
+    write_file(taken, "left by a killed run");
+    FolderOutput output(folder.path());
+    output.replace(".16.in", "case");
+    EXPECT_EQ(read_file(target), "case");
+    EXPECT_EQ(read_file(taken), "left by a killed run");
+    EXPECT_EQ(folder.names().size(), 2U);
+}
+
 TEST(FolderOutput, ALinkAtTheNameIsReplacedAndItsTargetNeverWritten) {
     const TempFolder folder;
     const auto victim = folder.path() / "victim";
