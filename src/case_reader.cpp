@@ -172,7 +172,7 @@ AnswerFile read_answer_file(std::string_view name, std::string_view text) {
         }
         answer.sums.push_back(sum);
         cursor.space_after("a sum");
-    } while (!cursor.at_end() && cursor.at_digit());
+    } while (cursor.at_digit());
     cursor.end_after("the last sum");
     return answer;
 }
