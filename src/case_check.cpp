@@ -8,11 +8,6 @@ namespace cases {
 
 namespace {
 
-[[noreturn]] void fail_at(const std::string& name, TextPosition position, const std::string& what) {
-    throw Failure(name + ": line " + std::to_string(position.line) + ", column " +
-                  std::to_string(position.column) + ": " + what);
-}
-
 // The first difference between the answer as written and as recomputed.
 void compare_answers(const std::string& name, std::string_view text, const AnswerFile& written,
                      const Tally& expected) {

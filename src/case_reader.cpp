@@ -19,8 +19,7 @@ public:
     [[noreturn]] void fail(const std::string& what) const { fail_at(line_, column_, what); }
 
     [[noreturn]] void fail_at(std::size_t line, std::size_t column, const std::string& what) const {
-        throw Failure(std::string(name_) + ": line " + std::to_string(line) + ", column " +
-                      std::to_string(column) + ": " + what);
+        cases::fail_at(name_, {line, column}, what);
     }
 
     bool at_end() const { return offset_ == text_.size(); }
@@ -175,6 +174,11 @@ AnswerFile read_answer_file(std::string_view name, std::string_view text) {
     } while (cursor.at_digit());
     cursor.end_after("the last sum");
     return answer;
+}
+
+void fail_at(std::string_view name, TextPosition position, const std::string& what) {
+    throw Failure(std::string(name) + ": line " + std::to_string(position.line) + ", column " +
+                  std::to_string(position.column) + ": " + what);
 }
 
 TextPosition position_of_sum(std::string_view text, std::size_t index) {

@@ -21,6 +21,11 @@ inline constexpr Sum max_sum = element_count * (element_limit - 1);
 inline constexpr std::size_t max_input_file_size = 4 + element_count * 9;
 inline constexpr std::size_t max_answer_file_size = 9 + std::size_t{max_best_multiplicity} * 11;
 
+struct TextPosition {
+    std::size_t line;
+    std::size_t column;
+};
+
 struct AnswerFile {
     std::uint32_t best_multiplicity = 0;
     std::vector<Sum> sums; // strictly ascending, at least one
@@ -32,11 +37,10 @@ AnswerFile read_answer_file(std::string_view name, std::string_view text);
 
 // Where a number stands in an answer file that read_answer_file accepted: the first line, or the
 // second line at the sum with this index (one past the last: right after the last sum).
-struct TextPosition {
-    std::size_t line;
-    std::size_t column;
-};
 TextPosition position_of_sum(std::string_view text, std::size_t index);
+
+// Throws Failure, "NAME: line L, column C: what", for a fault at `position` of the file `name`.
+[[noreturn]] void fail_at(std::string_view name, TextPosition position, const std::string& what);
 
 // The whole content of a regular file, refused without being read whole if it is larger than
 // `size_limit`. Throws Failure, "NAME: reason", if it cannot be read.

@@ -39,8 +39,12 @@ private:
 
 // The name of the temporary sibling for one try: unique per process and try, so that a file left
 // by a killed run is skipped rather than reused.
-std::filesystem::path temporary_sibling(const std::filesystem::path& target, unsigned long process,
-                                        unsigned attempt);
+inline std::filesystem::path temporary_sibling(const std::filesystem::path& target,
+                                               unsigned long process, unsigned attempt) {
+    std::filesystem::path sibling = target;
+    sibling += "." + std::to_string(process) + "." + std::to_string(attempt) + ".tmp";
+    return sibling;
+}
 
 // How many names a creation tries before it gives up.
 inline constexpr unsigned temporary_name_attempts = 1000;
