@@ -1,6 +1,6 @@
 // gen-cases with the plain enumeration into an ordered map in place of the project's tally: the
 // baseline that the whole-run benchmark compares against.
-#include "case_generator.hpp"
+#include "generator/case_generator.hpp"
 #include "support/reference_tally.hpp"
 
 int main() {

@@ -1,7 +1,8 @@
 // One attempt's tally, the project's against the plain enumeration into an ordered map, on the
 // same element sets.
-#include "subset_sum_tally.hpp"
+#include "generator/elements.hpp"
 #include "support/reference_tally.hpp"
+#include "tally/subset_sum_tally.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

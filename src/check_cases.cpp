@@ -1,6 +1,6 @@
 // check-cases: verifies a folder of generated cases before it is uploaded.
-#include "case_check.hpp"
-#include "case_generator.hpp"
+#include "case_files/case_format.hpp"
+#include "checking/case_check.hpp"
 
 #include <cstdio>
 #include <filesystem>
@@ -31,12 +31,13 @@ int check_folder(const std::filesystem::path& folder) {
     }
     cases::SubsetSumCounter counter;
     int verified = 0;
-    for (int case_number = cases::first_case; case_number <= cases::last_case; ++case_number) {
+    for (int case_number = cases::generated_first_case; case_number <= cases::generated_last_case;
+         ++case_number) {
         const cases::CaseVerdict verdict = cases::check_case(folder, case_number, counter);
         std::printf("case %d: %s\n", case_number, verdict.description.c_str());
         verified += verdict.verified ? 1 : 0;
     }
-    const int total = cases::last_case - cases::first_case + 1;
+    const int total = cases::generated_last_case - cases::generated_first_case + 1;
     std::printf("%d of %d cases verified\n", verified, total);
     if (std::fflush(stdout) != 0) {
         std::fprintf(stderr, "check-cases: cannot write the report\n");

@@ -1,7 +1,7 @@
 // gen-cases: writes the judge data of the subset-sum counting task into the current folder.
 // It takes no arguments; any given are ignored.
-#include "case_generator.hpp"
 #include "failure.hpp"
+#include "generator/case_generator.hpp"
 
 #include <cstdio>
 #include <new>

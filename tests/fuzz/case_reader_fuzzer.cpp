@@ -1,6 +1,6 @@
 // libFuzzer target for the strict readers of case files. The first byte picks the reader: 'I'
 // the input file's, anything else the answer file's; the rest is the file's text.
-#include "case_reader.hpp"
+#include "case_files/case_reader.hpp"
 #include "failure.hpp"
 
 #include <cstddef>

@@ -1,8 +1,8 @@
 // Case files kept in memory, in the order they were written, with a fault on request.
 #pragma once
 
-#include "case_output.hpp"
 #include "failure.hpp"
+#include "output/case_output.hpp"
 
 #include <optional>
 #include <string>

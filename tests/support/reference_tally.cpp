@@ -23,7 +23,7 @@ void enumerate(std::span<const std::uint32_t> elements, std::size_t position, st
 
 } // namespace
 
-Tally reference_tally(std::span<const std::uint32_t> elements) {
+Answer reference_tally(std::span<const std::uint32_t> elements) {
     SumCounts counts;
     enumerate(elements, 0, 0, counts);
     std::int64_t best = 0;
@@ -32,7 +32,7 @@ Tally reference_tally(std::span<const std::uint32_t> elements) {
             best = count;
         }
     }
-    Tally tally{static_cast<std::uint32_t>(best), {}};
+    Answer tally{static_cast<std::uint32_t>(best), {}};
     for (const auto& [sum, count] : counts) {
         if (count == best) {
             tally.best_sums.push_back(static_cast<Sum>(sum));

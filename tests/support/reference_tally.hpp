@@ -2,12 +2,12 @@
 // and simple enough to trust as the reference for the project's fast tally.
 #pragma once
 
-#include "subset_sum_tally.hpp"
+#include "tally/subset_sum_tally.hpp"
 
 #include <span>
 
 namespace cases::testing {
 
-Tally reference_tally(std::span<const std::uint32_t> elements);
+Answer reference_tally(std::span<const std::uint32_t> elements);
 
 } // namespace cases::testing

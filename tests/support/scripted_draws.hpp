@@ -1,8 +1,8 @@
 // Draws that follow a script, then continue with the project's default sequence.
 #pragma once
 
-#include "draw_source.hpp"
-#include "elements.hpp"
+#include "generator/draw_source.hpp"
+#include "generator/elements.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,0 +1,49 @@
+#include "case_files/case_discovery.hpp"
+
+#include "case_files/case_format.hpp"
+#include "failure.hpp"
+#include "output/temporary_file.hpp"
+
+#include <algorithm>
+#include <map>
+#include <system_error>
+
+namespace cases {
+
+CaseFolder discover_cases(const std::filesystem::path& folder) {
+    const auto fail = [&folder](const std::error_code& error) {
+        throw Failure("cannot list folder " + folder.string() + ": " + error.message());
+    };
+    std::error_code error;
+    std::filesystem::directory_iterator entry(folder, error);
+    if (error) {
+        fail(error);
+    }
+    std::map<int, DiscoveredCase> by_number;
+    CaseFolder found;
+    for (; entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (const auto case_file = parse_case_file_name(name)) {
+            DiscoveredCase& discovered =
+                by_number
+                    .try_emplace(case_file->case_number,
+                                 DiscoveredCase{case_file->case_number, false, false})
+                    .first->second;
+            (case_file->kind == CaseFileKind::input ? discovered.has_input
+                                                    : discovered.has_answer) = true;
+        } else if (const auto target = temporary_sibling_target(name);
+                   target && parse_case_file_name(*target)) {
+            found.leftovers.push_back(name);
+        }
+    }
+    if (error) {
+        fail(error);
+    }
+    for (const auto& [number, discovered] : by_number) {
+        found.cases.push_back(discovered);
+    }
+    std::sort(found.leftovers.begin(), found.leftovers.end());
+    return found;
+}
+
+} // namespace cases

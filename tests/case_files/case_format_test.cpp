@@ -1,0 +1,70 @@
+#include "case_files/case_format.hpp"
+
+#include <gtest/gtest.h>
+
+namespace cases {
+namespace {
+
+TEST(CaseFileText, ListsTheHeadThenEveryNumberFollowedByASpace) {
+    std::vector<std::uint32_t> elements(20, 7);
+    elements.front() = 1;
+    elements.back() = 99999999;
+    EXPECT_EQ(input_file_text(elements),
+              "20" + std::string(line_end) + "1 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 99999999 ");
+    EXPECT_EQ(input_file_text(std::vector<std::uint32_t>{5}), "1" + std::string(line_end) + "5 ");
+    EXPECT_EQ(answer_file_text({2, {6, 10, 11, 12, 16}}),
+              "2" + std::string(line_end) + "6 10 11 12 16 ");
+    EXPECT_EQ(answer_file_text({184756, {1999999980}}),
+              "184756" + std::string(line_end) + "1999999980 ");
+}
+
+TEST(CaseFileName, ParsesOnlyPositiveDecimalCaseNumbers) {
+    struct Row {
+        std::string_view name;
+        std::optional<int> case_number;
+        CaseFileKind kind = CaseFileKind::input;
+    };
+    const Row table[] = {
+        {".16.in", 16},
+        {".30.out", 30, CaseFileKind::answer},
+        {".1.in", 1},
+        {".999999999.out", 999999999, CaseFileKind::answer},
+        {".0.in", std::nullopt},
+        {".016.in", std::nullopt},
+        {".+16.in", std::nullopt},
+        {".-1.in", std::nullopt},
+        {".1000000000.in", std::nullopt},
+        {"16.in", std::nullopt},
+        {"..in", std::nullopt},
+        {".16.in.1.0.tmp", std::nullopt},
+        {".16.ans", std::nullopt},
+        {".1a.out", std::nullopt},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.name);
+        const auto parsed = parse_case_file_name(row.name);
+        ASSERT_EQ(parsed.has_value(), row.case_number.has_value());
+        if (parsed) {
+            EXPECT_EQ(parsed->case_number, *row.case_number);
+            EXPECT_EQ(parsed->kind, row.kind);
+        }
+    }
+    EXPECT_EQ(input_file_name(16), ".16.in");
+    EXPECT_EQ(answer_file_name(7), ".7.out");
+}
+
+// The caps are the largest valid files, with CRLF line ends and the longest numbers.
+TEST(CaseFileSizeCaps, FollowTheRulesOfTheCase) {
+    const CaseRules generated = rules_of_case(16);
+    EXPECT_EQ(max_input_file_size(generated), 2 + 2 + 20 * 9U);
+    // At least two of the 2^20 subsets on every best sum: at most 2^19 sums of up to 10 digits.
+    EXPECT_EQ(max_answer_file_size(generated, 20), 7 + 2 + (1U << 19) * 11);
+    const CaseRules hand_made = rules_of_case(3);
+    EXPECT_EQ(hand_made.fewest_elements, 1U);
+    EXPECT_EQ(hand_made.least_best_multiplicity, 1U);
+    EXPECT_EQ(max_answer_file_size(hand_made, 20), 7 + 2 + (1U << 20) * 11);
+    EXPECT_EQ(max_answer_file_size(hand_made, 1), 1 + 2 + 2 * 9U); // 2 subsets, sums of 8 digits
+}
+
+} // namespace
+} // namespace cases
