@@ -3,6 +3,7 @@
 #include "generator/case_generator.hpp"
 #include "output/signal_rollback.hpp"
 #include "support/faulty_file_system.hpp"
+#include "support/fresh_draws.hpp"
 #include "support/memory_output.hpp"
 #include "support/temp_folder.hpp"
 
@@ -24,7 +25,7 @@ using Names = std::vector<std::string>;
 const std::vector<std::pair<std::string, std::string>>& clean_run() {
     static const auto writes = [] {
         testing::MemoryOutput output;
-        generate_cases(*make_default_draws(), output);
+        generate_cases(*testing::fresh_default_draws(), output);
         return output.writes;
     }();
     return writes;
@@ -36,7 +37,7 @@ void generate_with(const std::filesystem::path& folder, const FileFault& fault) 
     install_signal_rollback();
     FaultyFileSystem files(fault);
     FolderOutput output(folder, files);
-    generate_cases(*make_default_draws(), output);
+    generate_cases(*testing::fresh_default_draws(), output);
 }
 
 // The first `count` files of the clean run, each with the clean run's bytes, and nothing else.

@@ -1,12 +1,12 @@
 // gen-cases as a user runs it: in a folder of its own, with the files it leaves behind.
 #include "failure.hpp"
 #include "generator/case_generator.hpp"
+#include "support/fresh_draws.hpp"
 #include "support/memory_output.hpp"
 #include "support/reference_tally.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_folder.hpp"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -39,10 +39,9 @@ Names all_case_names() {
 // The first input file that this build's draws give, as a fresh process draws them.
 const std::string& first_input() {
     static const std::string input = [] {
-        std::srand(1); // the sequence of an unseeded rand(), whatever this process drew before
         testing::MemoryOutput output;
         output.failing_write = 1;
-        EXPECT_THROW(generate_cases(*make_default_draws(), output), Failure);
+        EXPECT_THROW(generate_cases(*testing::fresh_default_draws(), output), Failure);
         return output.writes.at(0).second;
     }();
     return input;
@@ -123,7 +122,6 @@ TEST_F(GeneratedFolder, FirstCaseIsTheKnownOne) {
         GTEST_SKIP() << "built with CASES_USE_HOST_RAND: the cases are this C runtime's own";
     }
     EXPECT_EQ(file(".16.in"), known_first_input);
-    EXPECT_EQ(file(".16.in"), first_input());
 }
 
 class GeneratedCase : public GeneratedFolder, public ::testing::WithParamInterface<int> {};
