@@ -66,11 +66,14 @@ void PrintTo(const Interruption& row, std::ostream* out) {
     *out << row.name;
 }
 
-class SignalRollback : public ::testing::TestWithParam<Interruption> {
+// The child of a death test must share this process's folder, not rebuild the test from the start.
+class GeneratorInChild : public ::testing::Test {
 protected:
-    // The child must share this process's folder, not rebuild the test from the start.
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "fast"); }
 };
+
+class SignalRollback : public GeneratorInChild,
+                       public ::testing::WithParamInterface<Interruption> {};
 
 TEST_P(SignalRollback, EndsByTheSignalLeavingOnlyCompleteCaseFiles) {
     const Interruption& row = GetParam();
@@ -90,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         Interruption{"HangUpDuringTheLastRename", SIGHUP, FileStep::rename, ".30.out", 30}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SignalRollback, ASignalIgnoredOnEntryStaysIgnored) {
+TEST_F(GeneratorInChild, ASignalIgnoredOnEntryStaysIgnored) {
     clean_run();
     const TempFolder folder;
     EXPECT_EXIT(
