@@ -16,8 +16,9 @@
 #include <vector>
 
 #ifdef _WIN32
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs what windows.h declares.
+#include <shellapi.h>
 #endif
 
 namespace {
@@ -66,11 +67,11 @@ std::vector<std::filesystem::path> arguments(int argc, char** argv) {
     if (wide == nullptr) {
         throw cases::Failure("cannot read the command line");
     }
-    std::vector<std::filesystem::path> words(wide + std::min(count, 1), wide + count);
+    std::vector<std::filesystem::path> words(wide + std::min<int>(count, 1), wide + count);
     ::LocalFree(wide);
     return words;
 #else
-    return std::vector<std::filesystem::path>(argv + std::min(argc, 1), argv + argc);
+    return std::vector<std::filesystem::path>(argv + std::min<int>(argc, 1), argv + argc);
 #endif
 }
 

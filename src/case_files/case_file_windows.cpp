@@ -33,8 +33,9 @@ std::string system_reason() {
 std::string PlatformFiles::load(const std::filesystem::path& path, std::string_view name,
                                 std::size_t size_limit) {
     const std::string prefix = std::string(name) + ": ";
+    // FILE_FLAG_BACKUP_SEMANTICS opens a folder too, so that it is judged like any other type.
     const HANDLE opened = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {
         throw Failure(prefix + "cannot open: " + system_reason());
     }
@@ -58,7 +59,7 @@ std::string PlatformFiles::load(const std::filesystem::path& path, std::string_v
             if (content.size() > size_limit) {
                 fail_too_large(name, std::nullopt, size_limit);
             }
-            content.resize(std::min(content.size() * 2, size_limit + 1));
+            content.resize(std::min<std::size_t>(content.size() * 2, size_limit + 1));
         }
         const DWORD wanted =
             static_cast<DWORD>(std::min<std::size_t>(content.size() - filled, 1 << 30));

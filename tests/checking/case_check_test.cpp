@@ -171,12 +171,12 @@ TEST_F(DamagedCase, NamesTheFirstDifferenceAndWhatItWasRecomputedFrom) {
 
     Answer missing_one = expected_;
     missing_one.best_sums.erase(missing_one.best_sums.begin() + 2);
-    EXPECT_EQ(verdict_for_answer(missing_one), ".16.out: line 2, column " + column_of(2) +
-                                                   ": sum " + sum(3) + ", expected " + sum(2) +
-                                                   source);
+    EXPECT_EQ(verdict_for_answer(with_lf(answer_file_text(missing_one))),
+              ".16.out: line 2, column " + column_of(2) + ": sum " + sum(3) + ", expected " +
+                  sum(2) + source);
 
-    // CRLF moves no column of the second line.
-    EXPECT_EQ(verdict_for_answer(with_crlf(answer_file_text(missing_one))),
+    // The first line's end, LF or CRLF, moves no column of the second line.
+    EXPECT_EQ(verdict_for_answer(with_crlf(with_lf(answer_file_text(missing_one)))),
               ".16.out: line 2, column " + column_of(2) + ": sum " + sum(3) + ", expected " +
                   sum(2) + source);
 
