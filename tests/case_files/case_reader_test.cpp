@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 namespace cases {
 namespace {
 
@@ -190,13 +186,10 @@ TEST_F(PlatformFilesTest, ReadsAFileUpToExactlyItsCap) {
     EXPECT_EQ(files_.load(folder_.path() / "empty", "NAME", 5), "");
 }
 
-TEST_F(PlatformFilesTest, RefusesWhatIsNoRegularFileWithoutWaitingOnIt) {
+// A FIFO is refused without waiting on it: see the checker's test that swaps one in.
+TEST_F(PlatformFilesTest, RefusesWhatIsNoRegularFile) {
     std::filesystem::create_directory(folder_.path() / "folder");
     EXPECT_EQ(load_failure(folder_.path() / "folder", 99), "NAME: not a regular file");
-#ifndef _WIN32
-    ASSERT_EQ(::mkfifo((folder_.path() / "fifo").c_str(), 0600), 0);
-    EXPECT_EQ(load_failure(folder_.path() / "fifo", 99), "NAME: not a regular file");
-#endif
     // The system's words for the reason vary between runtimes; the project's part does not.
     const std::string missing = load_failure(folder_.path() / "missing", 99);
     EXPECT_EQ(missing.rfind("NAME: cannot open: ", 0), 0U) << missing;
