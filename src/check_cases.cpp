@@ -136,6 +136,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "check-cases: %s\n", failure.what());
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "check-cases: out of memory\n");
+    } catch (const std::system_error& error) { // a thread that cannot be started, for one
+        std::fprintf(stderr, "check-cases: %s\n", error.what());
     }
     return 2;
 }

@@ -216,10 +216,13 @@ TEST(CheckCases, AReportThatCannotBeWrittenExitsWithStatus2) {
         std::string command;
     };
     const std::string program = "'" + check_cases.string() + "'";
+    // stdbuf preloads its library ahead of AddressSanitizer's runtime, which the sanitizer build
+    // refuses unless told to allow it.
+    const std::string stdbuf = "ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" stdbuf";
     const Row table[] = {
         {"buffered report", program + " > /dev/full"},
-        {"line-buffered report", "stdbuf -oL " + program + " > /dev/full"},
-        {"unbuffered report", "stdbuf -o0 " + program + " > /dev/full"},
+        {"line-buffered report", stdbuf + " -oL " + program + " > /dev/full"},
+        {"unbuffered report", stdbuf + " -o0 " + program + " > /dev/full"},
         {"help", program + " --help > /dev/full"},
         {"version", program + " --version > /dev/full"},
     };
