@@ -22,7 +22,7 @@ struct CaseVerdict {
     std::uint32_t recomputed_best_multiplicity = 0;
 };
 
-// Checks one case that `folder` holds at least one file of.
+// Checks one case; `found` says which of its files `folder` holds.
 CaseVerdict check_case(CaseFileSource& files, const std::filesystem::path& folder,
                        const DiscoveredCase& found);
 

@@ -206,6 +206,9 @@ TEST(CheckCases, UsageAndFolderErrorsExitWithStatus2) {
         EXPECT_EQ(first_line.rfind(row.project_part, 0), 0U) << first_line;
         EXPECT_EQ(first_line.size() > row.project_part.size(), row.reason_follows) << first_line;
     }
+    for (const char* restored : {"listed", "entered"}) { // so that the folder can be removed
+        std::filesystem::permissions(folder.path() / restored, perms::owner_all);
+    }
 }
 
 TEST(CheckCases, AReportThatCannotBeWrittenExitsWithStatus2) {
