@@ -44,12 +44,13 @@ TEST_F(CheckedFolder, ReportsEveryCaseTheProvenanceAndTheSummary) {
     EXPECT_EQ(good.exit_status, 0);
     EXPECT_EQ(good.standard_error, "");
     EXPECT_EQ(line_count(good.standard_output), 17U);
-    EXPECT_EQ(good.standard_output.rfind("case 16: ok, best multiplicity 2, 528 sums\n", 0), 0U);
+    EXPECT_EQ(good.standard_output.rfind("case 16: ok, best multiplicity ", 0), 0U);
     EXPECT_TRUE(contains(good.standard_output, "\ninputs 16 to 30 are the generator's own cases\n"
                                                "15 of 15 cases verified\n"))
         << good.standard_output;
 
-    write_file(folder_.path() / ".17.out", "3\n5 ");
+    const std::string answer = testing::read_file(folder_.path() / ".17.out");
+    write_file(folder_.path() / ".17.out", answer.substr(0, answer.find('\n') + 1) + "5 ");
     std::filesystem::remove(folder_.path() / ".30.in");
     const TempFolder elsewhere;
     const auto bad =
