@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Times whole runs of gen-cases against the map-based baseline, side by side, and reports the
-# peak memory of each. Needs hyperfine and GNU time; run `cmake --workflow --preset test` first.
+# Times whole runs of gen-cases against the map-based baseline, side by side, and of check-cases
+# on the folder written, with the peak memory of each; then compares what the two generators
+# wrote, each in its own folder, and fails if the bytes differ. Needs hyperfine and GNU time; run
+# `cmake --workflow --preset test` first.
 set -euo pipefail
 build="$(cd "$(dirname "$0")/.." && pwd)/build/test"
 fast="$build/gen-cases"
 baseline="$build/bench/gen-cases-map"
-for program in "$fast" "$baseline"; do
+checker="$build/check-cases"
+for program in "$fast" "$baseline" "$checker"; do
     [ -x "$program" ] || { echo "whole_run.sh: $program is missing; build the test preset" >&2; exit 1; }
 done
 
@@ -19,9 +22,24 @@ hyperfine --warmup 1 --runs "${FAST_RUNS:-50}" \
 hyperfine --runs "${BASELINE_RUNS:-2}" \
     --prepare "rm -f '$work'/baseline/.*.in '$work'/baseline/.*.out" \
     --command-name gen-cases-map "cd '$work/baseline' && '$baseline'"
+hyperfine --warmup 1 --runs "${CHECK_RUNS:-20}" \
+    --command-name check-cases "'$checker' '$work/fast' > /dev/null"
 
-for program in "$fast" "$baseline"; do
-    (cd "$work/fast" && /usr/bin/time -f "$(basename "$program"): peak resident set %M KiB" "$program")
+for run in "fast:$fast" "baseline:$baseline"; do
+    folder=${run%%:*} program=${run#*:}
+    (cd "$work/$folder" && /usr/bin/time -f "$(basename "$program"): peak resident set %M KiB" "$program")
 done
-cmp -s <(cd "$work/fast" && cat .*.in .*.out) <(cd "$work/baseline" && cat .*.in .*.out) &&
-    echo "both write the same bytes"
+/usr/bin/time -f "check-cases: peak resident set %M KiB" "$checker" "$work/fast" > /dev/null
+
+# Each program's own output, from its own folder: the same names, and the same bytes in each.
+if ! diff <(cd "$work/fast" && ls -A) <(cd "$work/baseline" && ls -A) >&2; then
+    echo "whole_run.sh: gen-cases and gen-cases-map write different files" >&2
+    exit 1
+fi
+for name in $(cd "$work/fast" && ls -A); do
+    if ! cmp "$work/fast/$name" "$work/baseline/$name" >&2; then
+        echo "whole_run.sh: gen-cases and gen-cases-map write different bytes" >&2
+        exit 1
+    fi
+done
+echo "both write the same bytes: $(ls -A "$work/fast" | wc -l) files compared"

@@ -1,75 +1,143 @@
-// check-cases: verifies a folder of generated cases before it is uploaded.
-#include "case_files/case_format.hpp"
-#include "checking/case_check.hpp"
+// check-cases: verifies a folder of cases before it is uploaded to a judge, with a tally of its
+// own, and says whether the generated inputs are the generator's.
+#include "case_files/case_reader.hpp"
+#include "checking/folder_check.hpp"
+#include "failure.hpp"
+#include "generator/draw_source.hpp"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <new>
 #include <string>
-#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+// shellapi.h needs what windows.h declares.
+#include <shellapi.h>
+#endif
 
 namespace {
 
-constexpr const char* usage = "Usage: check-cases [FOLDER]\n"
-                              "Checks the cases 16 to 30 in FOLDER (default: the current folder):\n"
-                              "the format of every .N.in and .N.out, and every answer recomputed.\n"
-                              "Exit status: 0 if every case holds, 1 if any fails, 2 on a usage\n"
-                              "error or an unreadable folder.\n";
+constexpr const char* usage =
+    "Usage: check-cases [--] [FOLDER]\n"
+    "Checks every case .N.in/.N.out in FOLDER (default: the current folder): the format of both\n"
+    "files, the answer recomputed independently, cases 16 to 30 present, no temporary file left\n"
+    "behind; and says whether the inputs 16 to 30 are the generator's own.\n"
+    "Exit status: 0 if every case holds, 1 if any fails, 2 on a usage error, a folder that cannot\n"
+    "be read, or a report that cannot be written.\n";
+
+// The report on standard output, each line checked as it is written.
+class StandardOutputReport final : public cases::Report {
+public:
+    void line(const std::string& text) override {
+        write(text);
+        write("\n");
+    }
+
+    static void write(const std::string& text) {
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+            fail();
+        }
+    }
+
+    static void finish() {
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            fail();
+        }
+    }
+
+private:
+    [[noreturn]] static void fail() {
+        throw cases::Failure("cannot write the report: " + std::generic_category().message(errno));
+    }
+};
+
+std::vector<std::filesystem::path> arguments(int argc, char** argv) {
+#ifdef _WIN32
+    // The narrow argv holds the ANSI code page's rendering, which loses other characters.
+    (void)argc;
+    (void)argv;
+    int count = 0;
+    wchar_t** const wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (wide == nullptr) {
+        throw cases::Failure("cannot read the command line");
+    }
+    std::vector<std::filesystem::path> words(wide + std::min<int>(count, 1), wide + count);
+    ::LocalFree(wide);
+    return words;
+#else
+    return std::vector<std::filesystem::path>(argv + std::min<int>(argc, 1), argv + argc);
+#endif
+}
+
+bool is_option(const std::filesystem::path& argument, const char* option) {
+    return argument.native() == std::filesystem::path(option).native();
+}
+
+// Each thread holds two lists of 2^20 sums (8 MB): four of them check the fifteen generated
+// cases in a quarter of a second, where fifteen save a tenth of it for three times the memory.
+unsigned checking_threads() {
+    return std::clamp(std::thread::hardware_concurrency(), 1U, 4U);
+}
 
 int usage_error(const std::string& what) {
     std::fprintf(stderr, "check-cases: %s\n%s", what.c_str(), usage);
     return 2;
 }
 
-int check_folder(const std::filesystem::path& folder) {
-    std::error_code error;
-    std::filesystem::directory_iterator listing(folder, error);
-    if (error) {
-        std::fprintf(stderr, "check-cases: cannot read folder %s: %s\n", folder.string().c_str(),
-                     error.message().c_str());
-        return 2;
+int run(const std::vector<std::filesystem::path>& words) {
+    std::filesystem::path folder = ".";
+    bool folder_given = false;
+    bool options_ended = false;
+    for (const std::filesystem::path& word : words) {
+        if (!options_ended && is_option(word, "--")) {
+            options_ended = true;
+            continue;
+        }
+        if (!options_ended && (is_option(word, "--help") || is_option(word, "-h"))) {
+            StandardOutputReport::write(usage);
+            StandardOutputReport::finish();
+            return 0;
+        }
+        if (!options_ended && is_option(word, "--version")) {
+            StandardOutputReport::write("check-cases " CASES_VERSION "\n");
+            StandardOutputReport::finish();
+            return 0;
+        }
+        const auto& text = word.native();
+        if (!options_ended && text.size() > 1 && text.front() == '-') {
+            return usage_error("unknown option " + cases::display_path(word));
+        }
+        if (folder_given) {
+            return usage_error("more than one folder given");
+        }
+        folder = word;
+        folder_given = true;
     }
-    cases::SubsetSumCounter counter;
-    int verified = 0;
-    for (int case_number = cases::generated_first_case; case_number <= cases::generated_last_case;
-         ++case_number) {
-        const cases::CaseVerdict verdict = cases::check_case(folder, case_number, counter);
-        std::printf("case %d: %s\n", case_number, verdict.description.c_str());
-        verified += verdict.verified ? 1 : 0;
-    }
-    const int total = cases::generated_last_case - cases::generated_first_case + 1;
-    std::printf("%d of %d cases verified\n", verified, total);
-    if (std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "check-cases: cannot write the report\n");
-        return 2;
-    }
-    return verified == total ? 0 : 1;
+    cases::PlatformFiles files;
+    const auto draws = cases::make_default_draws();
+    StandardOutputReport report;
+    const int status = cases::check_folder(folder, files, *draws, checking_threads(), report);
+    StandardOutputReport::finish();
+    return status;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::filesystem::path folder = ".";
-    bool folder_given = false;
-    for (int index = 1; index < argc; ++index) {
-        const std::string_view argument = argv[index];
-        if (argument == "--help" || argument == "-h") {
-            std::fputs(usage, stdout);
-            return 0;
-        }
-        if (argument.size() > 1 && argument.front() == '-') {
-            return usage_error("unknown option " + std::string(argument));
-        }
-        if (folder_given) {
-            return usage_error("more than one folder given");
-        }
-        folder = std::string(argument);
-        folder_given = true;
-    }
     try {
-        return check_folder(folder);
+        return run(arguments(argc, argv));
+    } catch (const cases::Failure& failure) {
+        std::fprintf(stderr, "check-cases: %s\n", failure.what());
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "check-cases: out of memory\n");
-        return 2;
+    } catch (const std::system_error& error) { // a thread that cannot be started, for one
+        std::fprintf(stderr, "check-cases: %s\n", error.what());
     }
+    return 2;
 }

@@ -12,7 +12,10 @@ namespace cases {
 
 CaseFolder discover_cases(const std::filesystem::path& folder) {
     const auto fail = [&folder](const std::error_code& error) {
-        throw Failure("cannot list folder " + folder.string() + ": " + error.message());
+        // UTF-8, since the narrow string() of a Windows path loses or refuses other characters.
+        const std::u8string name = folder.u8string();
+        throw Failure("cannot list folder " + std::string(name.begin(), name.end()) + ": " +
+                      error.message());
     };
     std::error_code error;
     std::filesystem::directory_iterator entry(folder, error);

@@ -2,11 +2,6 @@
 
 #include "failure.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-
 namespace cases {
 
 namespace {
@@ -97,9 +92,8 @@ public:
         if (next >= 0x21 && next < 0x7F) {
             return std::string("'") + static_cast<char>(next) + "'";
         }
-        char code[8];
-        std::snprintf(code, sizeof code, "0x%02X", next);
-        return std::string("byte ") + code;
+        constexpr std::string_view hex_digits = "0123456789ABCDEF";
+        return std::string("byte 0x") + hex_digits[next >> 4] + hex_digits[next & 0xF];
     }
 
 private:
@@ -117,26 +111,33 @@ private:
     std::size_t column_ = 1;
 };
 
-std::string element_name(std::size_t index) {
-    return "element " + std::to_string(index + 1) + " of " +
-           std::to_string(generated_element_count);
+std::string element_name(std::size_t index, std::size_t count) {
+    return "element " + std::to_string(index + 1) + " of " + std::to_string(count);
+}
+
+std::string expected_count(const CaseRules& rules) {
+    if (rules.fewest_elements == rules.most_elements) {
+        return std::to_string(rules.most_elements);
+    }
+    return std::to_string(rules.fewest_elements) + " to " + std::to_string(rules.most_elements);
 }
 
 } // namespace
 
-std::vector<std::uint32_t> read_input_file(std::string_view name, std::string_view text) {
+std::vector<std::uint32_t> read_input_file(std::string_view name, std::string_view text,
+                                           const CaseRules& rules) {
     Cursor cursor(name, text);
     const std::size_t count_column = cursor.column();
     const std::uint64_t count = cursor.number("the element count", 1'000'000);
-    if (count != generated_element_count) {
+    if (count < rules.fewest_elements || count > rules.most_elements) {
         cursor.fail_at(1, count_column,
                        "the element count is " + std::to_string(count) + ", expected " +
-                           std::to_string(generated_element_count));
+                           expected_count(rules));
     }
     cursor.line_end_after("the element count");
-    std::vector<std::uint32_t> elements(generated_element_count);
-    for (std::size_t index = 0; index < generated_element_count; ++index) {
-        const std::string what = element_name(index);
+    std::vector<std::uint32_t> elements(count);
+    for (std::size_t index = 0; index < count; ++index) {
+        const std::string what = element_name(index, count);
         const std::size_t column = cursor.column();
         const std::uint64_t value = cursor.number(what, max_element);
         if (value == 0) {
@@ -145,35 +146,50 @@ std::vector<std::uint32_t> read_input_file(std::string_view name, std::string_vi
         elements[index] = static_cast<std::uint32_t>(value);
         cursor.space_after(what);
     }
-    cursor.end_after(element_name(generated_element_count - 1));
+    cursor.end_after(element_name(count - 1, count));
     return elements;
 }
 
-AnswerFile read_answer_file(std::string_view name, std::string_view text) {
+AnswerFile read_answer_file(std::string_view name, std::string_view text, const CaseRules& rules,
+                            std::size_t element_count) {
+    const std::uint64_t subsets = std::uint64_t{1} << element_count;
     Cursor cursor(name, text);
-    AnswerFile answer;
-    const std::uint64_t best = cursor.number("the best multiplicity", max_best_multiplicity);
+    AnswerFile file;
+    Answer& answer = file.answer;
+    const std::uint64_t best = cursor.number("the best multiplicity", subsets);
     if (best == 0) {
         cursor.fail_at(1, 1, "the best multiplicity is 0, expected a positive number");
     }
+    if (best < rules.least_best_multiplicity) {
+        cursor.fail_at(1, 1,
+                       "the best multiplicity is " + std::to_string(best) + ", expected at least " +
+                           std::to_string(rules.least_best_multiplicity));
+    }
     answer.best_multiplicity = static_cast<std::uint32_t>(best);
     cursor.line_end_after("the best multiplicity");
+    // Each best sum is reached by `best` of the subsets.
+    const std::uint64_t most_sums = subsets / best;
+    const std::uint64_t largest_sum = std::uint64_t{max_element} * element_count;
     do {
-        if (answer.sums.size() == max_best_multiplicity) {
-            cursor.fail("more than " + std::to_string(max_best_multiplicity) + " sums");
+        if (answer.best_sums.size() == most_sums) {
+            cursor.fail("more than " + std::to_string(most_sums) + " sums, the most that " +
+                        std::to_string(subsets) + " subsets allow at best multiplicity " +
+                        std::to_string(best));
         }
         const std::size_t column = cursor.column();
-        const Sum sum = static_cast<Sum>(cursor.number("a sum", max_sum));
-        if (!answer.sums.empty() && sum <= answer.sums.back()) {
+        const Sum sum = static_cast<Sum>(cursor.number("a sum", largest_sum));
+        if (!answer.best_sums.empty() && sum <= answer.best_sums.back()) {
             cursor.fail_at(2, column,
                            "sums out of order (" + std::to_string(sum) + " after " +
-                               std::to_string(answer.sums.back()) + ")");
+                               std::to_string(answer.best_sums.back()) + ")");
         }
-        answer.sums.push_back(sum);
+        answer.best_sums.push_back(sum);
+        file.sum_columns.push_back(static_cast<std::uint32_t>(column));
         cursor.space_after("a sum");
     } while (cursor.at_digit());
+    file.sum_columns.push_back(static_cast<std::uint32_t>(cursor.column()));
     cursor.end_after("the last sum");
-    return answer;
+    return file;
 }
 
 void fail_at(std::string_view name, TextPosition position, const std::string& what) {
@@ -181,50 +197,13 @@ void fail_at(std::string_view name, TextPosition position, const std::string& wh
                   std::to_string(position.column) + ": " + what);
 }
 
-TextPosition position_of_sum(std::string_view text, std::size_t index) {
-    const std::size_t second_line = text.find('\n') + 1;
-    std::size_t column = 1;
-    std::size_t offset = second_line;
-    for (std::size_t passed = 0; passed < index && offset < text.size(); ++passed) {
-        const std::size_t space = text.find(' ', offset);
-        column += space + 1 - offset;
-        offset = space + 1;
-    }
-    return {2, column};
-}
-
-std::string load_case_file(const std::filesystem::path& path, std::string_view name,
-                           std::size_t size_limit) {
-    const std::string prefix = std::string(name) + ": ";
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (error) {
-        throw Failure(prefix + "cannot read: " + error.message());
-    }
-    if (!std::filesystem::is_regular_file(status)) {
-        throw Failure(prefix + "not a regular file");
-    }
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-        std::fopen(path.string().c_str(), "rb"), &std::fclose);
-    if (!file) {
-        throw Failure(prefix + "cannot read: " + std::strerror(errno));
-    }
-    // Reading stops one byte past the limit, whatever size the file claims or grows to.
-    std::string content;
-    char chunk[1 << 16];
-    std::size_t read = 0;
-    do {
-        read = std::fread(chunk, 1, sizeof chunk, file.get());
-        content.append(chunk, read);
-        if (content.size() > size_limit) {
-            throw Failure(prefix + "larger than any valid case file (" +
-                          std::to_string(size_limit) + " bytes)");
-        }
-    } while (read == sizeof chunk);
-    if (std::ferror(file.get())) {
-        throw Failure(prefix + "cannot read: " + std::strerror(errno));
-    }
-    return content;
+void fail_too_large(std::string_view name, std::optional<std::uintmax_t> size,
+                    std::size_t size_limit) {
+    const std::string size_text =
+        size ? std::to_string(*size) : "more than " + std::to_string(size_limit);
+    throw Failure(std::string(name) + ": " + size_text +
+                  " bytes, larger than any valid file of its case (at most " +
+                  std::to_string(size_limit) + " bytes)");
 }
 
 } // namespace cases

@@ -1,20 +1,34 @@
-// Verifying a folder of cases: every file read strictly, and every answer recomputed.
+// Verifying the cases of a folder: every file read strictly under its case's rules, and every
+// answer recomputed with the checker's own tally.
 #pragma once
 
-#include "tally/subset_sum_tally.hpp"
+#include "case_files/case_discovery.hpp"
+#include "case_files/case_reader.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace cases {
 
 struct CaseVerdict {
+    int case_number = 0;
     bool verified = false;
     std::string description; // "ok, best multiplicity 2, 528 sums", or the first fault
+    // The input as read, and the best multiplicity recomputed from it (0 if the input could not
+    // be read): what the provenance check of the generated cases starts from.
+    std::vector<std::uint32_t> elements;
+    std::uint32_t recomputed_best_multiplicity = 0;
 };
 
-// Checks the input and answer files of one case number in `folder`.
-CaseVerdict check_case(const std::filesystem::path& folder, int case_number,
-                       SubsetSumCounter& counter);
+// Checks one case; `found` says which of its files `folder` holds.
+CaseVerdict check_case(CaseFileSource& files, const std::filesystem::path& folder,
+                       const DiscoveredCase& found);
+
+// Checks every case of `found` and every generated case number, present or not, in ascending
+// order, on up to `threads` threads at once; `files` must allow that.
+std::vector<CaseVerdict> check_cases(CaseFileSource& files, const std::filesystem::path& folder,
+                                     const CaseFolder& found, unsigned threads);
 
 } // namespace cases

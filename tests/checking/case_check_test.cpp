@@ -1,10 +1,18 @@
 #include "checking/case_check.hpp"
 #include "generator/case_generator.hpp"
-#include "support/reference_tally.hpp"
 #include "support/scripted_draws.hpp"
 #include "support/temp_folder.hpp"
+#include "tally/subset_sum_tally.hpp"
 
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace cases {
 namespace {
@@ -34,25 +42,86 @@ std::string with_lf(const std::string& text) {
     return converted;
 }
 
-TEST(CheckCase, VerifiesEveryGeneratedCaseWithLfAndWithCrlf) {
+std::vector<CaseVerdict> check_folder_cases(const std::filesystem::path& folder) {
+    PlatformFiles files;
+    return check_cases(files, folder, discover_cases(folder), 4);
+}
+
+TEST(CheckCases, VerifiesEveryGeneratedCaseWithLfAndWithCrlf) {
     const TempFolder folder;
     LcgDraws draws;
     FolderOutput output(folder.path());
     generate_cases(draws, output);
-    SubsetSumCounter counter;
     for (const auto convert : {with_lf, with_crlf}) {
         for (const std::string& name : folder.names()) {
             write_file(folder.path() / name, convert(read_file(folder.path() / name)));
         }
-        for (int case_number = generated_first_case; case_number <= generated_last_case;
-             ++case_number) {
-            const CaseVerdict verdict = check_case(folder.path(), case_number, counter);
+        const auto verdicts = check_folder_cases(folder.path());
+        ASSERT_EQ(verdicts.size(), 15U);
+        for (const CaseVerdict& verdict : verdicts) {
             EXPECT_TRUE(verdict.verified) << verdict.description;
-            EXPECT_EQ(verdict.description.rfind("ok, best multiplicity ", 0), 0U);
+        }
+        EXPECT_EQ(verdicts[0].case_number, 16);
+        EXPECT_EQ(verdicts[0].description, "ok, best multiplicity 2, 528 sums");
+        EXPECT_EQ(verdicts[14].case_number, 30);
+    }
+}
+
+TEST(CheckCases, FailsEveryAnswerOfAFaultyGeneratorTally) {
+    const TempFolder folder;
+    LcgDraws draws;
+    FolderOutput output(folder.path());
+    SubsetSumCounter counter;
+    generate_cases(draws, output, [&counter](const Elements& elements) {
+        Answer answer = counter.count(elements);
+        ++answer.best_multiplicity;
+        return answer;
+    });
+    for (const CaseVerdict& verdict : check_folder_cases(folder.path())) {
+        EXPECT_FALSE(verdict.verified);
+        EXPECT_NE(verdict.description.find(": line 1, column 1: best multiplicity "),
+                  std::string::npos)
+            << verdict.description;
+    }
+}
+
+TEST(CheckCases, ChecksHandMadeCasesBesideTheGeneratedOnesInOrder) {
+    const TempFolder folder;
+    LcgDraws draws;
+    FolderOutput output(folder.path());
+    generate_cases(draws, output);
+    write_file(folder.path() / ".1.in", "3\n1 2 4 ");
+    write_file(folder.path() / ".1.out", "1\n0 1 2 3 4 5 6 7 ");
+    write_file(folder.path() / ".3.in", "3\n1 2 3 ");
+    write_file(folder.path() / ".3.out", "2\n3 4 ");
+    write_file(folder.path() / ".31.in", "1\n5 ");
+    write_file(folder.path() / ".100.out", "1\n0 5 ");
+    std::filesystem::remove(folder.path() / ".17.out");
+    std::filesystem::remove(folder.path() / ".18.in");
+    std::filesystem::remove(folder.path() / ".19.in");
+    std::filesystem::remove(folder.path() / ".19.out");
+    write_file(folder.path() / ".01.in", "not a case file");
+
+    const auto verdicts = check_folder_cases(folder.path());
+    std::vector<std::pair<int, std::string>> seen;
+    for (const CaseVerdict& verdict : verdicts) {
+        if (!verdict.verified) {
+            seen.emplace_back(verdict.case_number, verdict.description);
         }
     }
-    EXPECT_EQ(check_case(folder.path(), 16, counter).description,
-              "ok, best multiplicity 2, 528 sums");
+    const std::vector<std::pair<int, std::string>> failed = {
+        {3, ".3.out: line 2, column 3: sum 4, expected no more sums (recomputed from .3.in)"},
+        {17, ".17.out is missing"},
+        {18, ".18.in is missing"},
+        {19, ".19.in and .19.out are missing"},
+        {31, ".31.out is missing"},
+        {100, ".100.in is missing"},
+    };
+    EXPECT_EQ(seen, failed);
+    ASSERT_EQ(verdicts.size(), 19U);
+    EXPECT_EQ(verdicts[0].case_number, 1);
+    EXPECT_EQ(verdicts[0].description, "ok, best multiplicity 1, 8 sums");
+    EXPECT_EQ(verdicts[18].case_number, 100);
 }
 
 // A case of known elements whose answer the tests damage: best multiplicity 2, sums s0 s1 ...
@@ -61,77 +130,132 @@ protected:
     void SetUp() override {
         LcgDraws draws;
         elements_ = draw_elements(draws);
-        expected_ = testing::reference_tally(elements_);
+        expected_ = SubsetSumCounter().count(elements_);
         write_file(folder_.path() / ".16.in", input_file_text(elements_));
     }
 
-    std::string verdict_for_answer(const Answer& answer) {
-        write_file(folder_.path() / ".16.out", answer_file_text(answer));
-        const CaseVerdict verdict = check_case(folder_.path(), 16, counter_);
+    std::string verdict_for_answer(const std::string& text) {
+        write_file(folder_.path() / ".16.out", text);
+        const CaseVerdict verdict = check_case(files_, folder_.path(), {16, true, true});
         EXPECT_FALSE(verdict.verified);
         return verdict.description;
+    }
+
+    std::string verdict_for_answer(const Answer& answer) {
+        return verdict_for_answer(answer_file_text(answer));
     }
 
     std::string sum(std::size_t index) const { return std::to_string(expected_.best_sums[index]); }
 
     // The column of sum `index` on the answer's second line.
-    std::size_t column_of(std::size_t index) const {
+    std::string column_of(std::size_t index) const {
         std::size_t column = 1;
         for (std::size_t before = 0; before < index; ++before) {
             column += std::to_string(expected_.best_sums[before]).size() + 1;
         }
-        return column;
+        return std::to_string(column);
     }
 
     TempFolder folder_;
-    SubsetSumCounter counter_;
+    PlatformFiles files_;
     Elements elements_{};
     Answer expected_;
 };
 
-TEST_F(DamagedCase, NamesTheFirstDifferenceFromTheRecomputedAnswer) {
+TEST_F(DamagedCase, NamesTheFirstDifferenceAndWhatItWasRecomputedFrom) {
+    const std::string source = " (recomputed from .16.in)";
     Answer wrong_best = expected_;
     wrong_best.best_multiplicity = 3;
     EXPECT_EQ(verdict_for_answer(wrong_best),
-              ".16.out: line 1, column 1: best multiplicity 3, expected 2");
+              ".16.out: line 1, column 1: best multiplicity 3, expected 2" + source);
 
     Answer missing_one = expected_;
     missing_one.best_sums.erase(missing_one.best_sums.begin() + 2);
-    EXPECT_EQ(verdict_for_answer(missing_one), ".16.out: line 2, column " +
-                                                   std::to_string(column_of(2)) + ": sum " +
-                                                   sum(3) + ", expected " + sum(2));
+    EXPECT_EQ(verdict_for_answer(with_lf(answer_file_text(missing_one))),
+              ".16.out: line 2, column " + column_of(2) + ": sum " + sum(3) + ", expected " +
+                  sum(2) + source);
+
+    // The first line's end, LF or CRLF, moves no column of the second line.
+    EXPECT_EQ(verdict_for_answer(with_crlf(with_lf(answer_file_text(missing_one)))),
+              ".16.out: line 2, column " + column_of(2) + ": sum " + sum(3) + ", expected " +
+                  sum(2) + source);
 
     Answer short_list = expected_;
     short_list.best_sums.pop_back();
     const std::size_t last = expected_.best_sums.size() - 1;
-    EXPECT_EQ(verdict_for_answer(short_list), ".16.out: line 2, column " +
-                                                  std::to_string(column_of(last)) +
-                                                  ": the sums end here, expected " + sum(last));
+    EXPECT_EQ(verdict_for_answer(short_list), ".16.out: line 2, column " + column_of(last) +
+                                                  ": the sums end here, expected " + sum(last) +
+                                                  source);
 
     Answer long_list = expected_;
     long_list.best_sums.push_back(1999999980);
-    EXPECT_EQ(verdict_for_answer(long_list), ".16.out: line 2, column " +
-                                                 std::to_string(column_of(last + 1)) +
-                                                 ": sum 1999999980, expected no more sums");
+    EXPECT_EQ(verdict_for_answer(long_list), ".16.out: line 2, column " + column_of(last + 1) +
+                                                 ": sum 1999999980, expected no more sums" +
+                                                 source);
 }
 
-TEST_F(DamagedCase, AMissingOrMalformedFileIsAFailedCase) {
-    EXPECT_EQ(check_case(folder_.path(), 16, counter_).description,
-              ".16.out: cannot read: No such file or directory");
-    EXPECT_EQ(check_case(folder_.path(), 17, counter_).description,
-              ".17.in: cannot read: No such file or directory");
+TEST_F(DamagedCase, AnAnswerIsReadUpToExactlyTheCapOfItsCase) {
+    // The largest valid answer of a generated case, in bytes: a file of that size is read (and
+    // then found wrong), one byte more is refused by its size alone.
+    const std::size_t cap = max_answer_file_size(rules_of_case(16), generated_element_count);
+    const std::string head = "2\n";
+    const std::string at_cap = head + std::string(cap - head.size(), '7');
+    EXPECT_EQ(verdict_for_answer(at_cap), ".16.out: line 2, column 1: a sum is larger than "
+                                          "1999999980");
+    EXPECT_EQ(verdict_for_answer(at_cap + "7"),
+              ".16.out: " + std::to_string(cap + 1) +
+                  " bytes, larger than any valid file of its case (at most " + std::to_string(cap) +
+                  " bytes)");
+}
+
+TEST_F(DamagedCase, AMalformedInputOrAllSumsDistinctIsNoCase) {
     write_file(folder_.path() / ".16.in", "20\n1 2 3");
     EXPECT_EQ(verdict_for_answer(expected_),
               ".16.in: line 2, column 6: the file ends where the space after element 3 of 20 "
               "should be");
-}
-
-TEST_F(DamagedCase, AllSumsDistinctIsNoCase) {
     const Elements powers = testing::powers_of_two();
     write_file(folder_.path() / ".16.in", input_file_text(powers));
-    EXPECT_EQ(verdict_for_answer(counter_.count(powers)),
+    EXPECT_EQ(verdict_for_answer(SubsetSumCounter().count(powers)),
               ".16.in: all subset sums are distinct, so this is no case");
 }
+
+#ifndef _WIN32
+// Swaps a FIFO in for a file right before the checker opens it.
+class FifoSwappingFiles final : public CaseFileSource {
+public:
+    explicit FifoSwappingFiles(std::string swapped) : swapped_(std::move(swapped)) {}
+
+    std::string load(const std::filesystem::path& path, std::string_view name,
+                     std::size_t size_limit) override {
+        if (path.filename() == swapped_) {
+            std::filesystem::remove(path);
+            if (::mkfifo(path.c_str(), 0600) != 0) {
+                throw std::runtime_error("cannot make a FIFO");
+            }
+        }
+        return platform_.load(path, name, size_limit);
+    }
+
+private:
+    std::string swapped_;
+    PlatformFiles platform_;
+};
+
+TEST_F(DamagedCase, AFifoSwappedInIsRefusedWithoutWaitingForAWriter) {
+    write_file(folder_.path() / ".16.out", answer_file_text(expected_));
+    FifoSwappingFiles files(".16.out");
+    auto checked = std::async(std::launch::async, [&] {
+        return check_case(files, folder_.path(), {16, true, true});
+    });
+    if (checked.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+        // Let the blocked open return, so that the test fails instead of hanging.
+        const int writer = ::open((folder_.path() / ".16.out").c_str(), O_WRONLY);
+        ::close(writer);
+        ADD_FAILURE() << "the checker waited on the FIFO";
+    }
+    EXPECT_EQ(checked.get().description, ".16.out: not a regular file");
+}
+#endif
 
 } // namespace
 } // namespace cases

@@ -1,0 +1,54 @@
+#include "checking/folder_check.hpp"
+
+#include "case_files/case_discovery.hpp"
+#include "checking/case_check.hpp"
+#include "checking/provenance.hpp"
+#include "failure.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+namespace cases {
+
+std::string display_path(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+int check_folder(const std::filesystem::path& folder, CaseFileSource& files, DrawSource& draws,
+                 unsigned threads, Report& report) {
+    const CaseFolder found = discover_cases(folder);
+    // A folder that can be listed but not entered would fail every file for the same reason.
+    std::error_code error;
+    const bool enterable = std::filesystem::exists(folder / ".", error);
+    if (error || !enterable) {
+        throw Failure("cannot enter folder " + display_path(folder) + ": " + error.message());
+    }
+    const auto report_leftovers = [&] {
+        for (const std::string& leftover : found.leftovers) {
+            report.line("leftover " + leftover +
+                        ": a temporary file of an interrupted gen-cases, not to be uploaded");
+        }
+    };
+    if (found.cases.empty()) {
+        report.line("no case files in " + display_path(folder) +
+                    ": gen-cases writes them into the folder it runs in");
+        report_leftovers();
+        return 1;
+    }
+    const std::vector<CaseVerdict> verdicts = check_cases(files, folder, found, threads);
+    for (const CaseVerdict& verdict : verdicts) {
+        report.line("case " + std::to_string(verdict.case_number) + ": " + verdict.description);
+    }
+    report_leftovers();
+    report.line(provenance_line(inputs_differing_from_generator(verdicts, draws)));
+    const auto verified =
+        std::count_if(verdicts.begin(), verdicts.end(),
+                      [](const CaseVerdict& verdict) { return verdict.verified; });
+    report.line(std::to_string(verified) + " of " + std::to_string(verdicts.size()) +
+                " cases verified");
+    return verified == static_cast<std::ptrdiff_t>(verdicts.size()) && found.leftovers.empty() ? 0
+                                                                                               : 1;
+}
+
+} // namespace cases

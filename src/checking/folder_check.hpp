@@ -1,0 +1,28 @@
+// The whole check of a case folder as check-cases reports it: one line per case, one per
+// leftover temporary file, the provenance of the generated inputs, and the summary.
+#pragma once
+
+#include "case_files/case_reader.hpp"
+#include "generator/draw_source.hpp"
+
+#include <filesystem>
+#include <string>
+
+namespace cases {
+
+// Where the report goes. `line` throws Failure if the line cannot be written.
+class Report {
+public:
+    virtual ~Report() = default;
+    virtual void line(const std::string& text) = 0;
+};
+
+// Returns 0 if every case holds and no temporary file is left, 1 otherwise. Throws Failure if
+// the folder cannot be listed or entered, or from `report`.
+int check_folder(const std::filesystem::path& folder, CaseFileSource& files, DrawSource& draws,
+                 unsigned threads, Report& report);
+
+// A path as UTF-8 text, for messages on every platform.
+std::string display_path(const std::filesystem::path& path);
+
+} // namespace cases
