@@ -84,7 +84,8 @@ CaseVerdict check_case(CaseFileSource& files, const std::filesystem::path& folde
         verdict.verified = true;
         verdict.description = "ok, best multiplicity " +
                               std::to_string(expected.best_multiplicity) + ", " +
-                              std::to_string(expected.best_sums.size()) + " sums";
+                              std::to_string(expected.best_sums.size()) +
+                              (expected.best_sums.size() == 1 ? " sum" : " sums");
     } catch (const Failure& failure) {
         verdict.description = failure.what();
     }

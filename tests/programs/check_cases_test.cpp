@@ -78,8 +78,8 @@ TEST_F(CheckedFolder, ChecksHandMadeCasesAndLeftoversWithTheGeneratedOnes) {
     const auto whole = check();
     EXPECT_EQ(whole.exit_status, 0) << whole.standard_output;
     EXPECT_EQ(whole.standard_output.rfind("case 1: ok, best multiplicity 1, 8 sums\n"
-                                          "case 2: ok, best multiplicity 2, 1 sums\n"
-                                          "case 3: ok, best multiplicity 2, 1 sums\n"
+                                          "case 2: ok, best multiplicity 2, 1 sum\n"
+                                          "case 3: ok, best multiplicity 2, 1 sum\n"
                                           "case 16: ",
                                           0),
               0U)
