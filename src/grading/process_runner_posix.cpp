@@ -3,6 +3,7 @@
 // killed when the run ends or is stopped.
 #include "failure.hpp"
 #include "grading/process_runner.hpp"
+#include "grading/verdict.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,6 +25,27 @@ namespace cases {
 namespace {
 
 constexpr std::chrono::milliseconds watch_interval{5};
+
+// The group of the run in progress, for the handler: an interrupted grader takes its run along,
+// since the terminal's signals reach the grader's group and not the run's.
+volatile std::sig_atomic_t running_group = 0;
+volatile std::sig_atomic_t interrupting_signal = 0;
+
+extern "C" void on_interrupt(int signal) {
+    interrupting_signal = signal;
+    if (running_group > 0) {
+        ::killpg(static_cast<pid_t>(running_group), SIGKILL);
+    }
+}
+
+void catch_interrupts() {
+    struct sigaction action {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        ::sigaction(signal, &action, nullptr);
+    }
+}
 
 std::string reason(int error) {
     return std::generic_category().message(error);
@@ -71,13 +93,26 @@ struct ChildLimits {
     rlimit file_size;
 };
 
+// `wanted` as soft and hard limit, or the caller's own hard limit if that is lower: a process
+// cannot raise it.
+rlimit within_own(int resource, rlim_t wanted) {
+    rlimit own{};
+    if (::getrlimit(resource, &own) == 0 && own.rlim_max != RLIM_INFINITY &&
+        own.rlim_max < wanted) {
+        wanted = own.rlim_max;
+    }
+    return {wanted, wanted};
+}
+
 ChildLimits child_limits(const RunLimits& limits) {
     const auto cpu_seconds =
         static_cast<rlim_t>(std::chrono::ceil<std::chrono::seconds>(limits.cpu_time).count() + 1);
     const rlim_t address_space = clamp_limit(limits.memory_bytes * 4 + (std::uint64_t{1} << 30));
     // One byte of room, so that an output of exactly the cap is told from one cut at the cap.
     const rlim_t file_size = clamp_limit(limits.output_bytes + 1);
-    return {{cpu_seconds, cpu_seconds + 1}, {address_space, address_space}, {file_size, file_size}};
+    rlimit cpu = within_own(RLIMIT_CPU, cpu_seconds + 1);
+    cpu.rlim_cur = std::min(cpu.rlim_cur, cpu_seconds);
+    return {cpu, within_own(RLIMIT_AS, address_space), within_own(RLIMIT_FSIZE, file_size)};
 }
 
 // Runs in the forked child: only async-signal-safe calls until exec. A failure is written to
@@ -193,6 +228,7 @@ public:
         }
         // Also here, so that the group exists before anything is sent to it.
         ::setpgid(child, child);
+        running_group = child;
         report_write.close();
         int start_error = 0;
         ssize_t got = 0;
@@ -201,6 +237,7 @@ public:
         } while (got < 0 && errno == EINTR);
         if (got > 0) {
             ::waitpid(child, nullptr, 0);
+            running_group = 0;
             throw Failure("cannot run " + request.command.front() + ": " + reason(start_error));
         }
         return watch(child, request.limits);
@@ -217,6 +254,9 @@ private:
             if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) ==
                     0 &&
                 info.si_pid == child) {
+                break;
+            }
+            if (interrupting_signal != 0) {
                 break;
             }
             if (std::chrono::steady_clock::now() - start > limits.wall_time) {
@@ -243,6 +283,10 @@ private:
         rusage usage{};
         while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
         }
+        running_group = 0;
+        if (interrupting_signal != 0) {
+            throw Failure("interrupted by " + signal_name(interrupting_signal));
+        }
         report.signalled = WIFSIGNALED(status);
         report.signal = report.signalled ? WTERMSIG(status) : 0;
         report.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
@@ -260,6 +304,7 @@ private:
 } // namespace
 
 std::unique_ptr<ProcessRunner> make_posix_runner() {
+    catch_interrupts();
     return std::make_unique<PosixRunner>();
 }
 
