@@ -54,12 +54,11 @@ TEST_F(PosixRunnerTest, WiresInputOutputErrorAndWorkingFolder) {
 }
 
 TEST_F(PosixRunnerTest, StopsASpinOnItsCpuTime) {
-    const auto start = std::chrono::steady_clock::now();
     const RunReport report = run({fixture, "spin"});
     EXPECT_EQ(report.stop, RunStop::cpu_time);
     EXPECT_GE(report.cpu_time, 300ms);
-    // Stopped by the watch, not by the kernel's backstop a second later.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    // Stopped by the watch, well before the kernel's backstop at 2 s of CPU time.
+    EXPECT_LT(report.cpu_time, 1s);
 }
 
 TEST_F(PosixRunnerTest, StopsASleepOnTheWallClock) {
