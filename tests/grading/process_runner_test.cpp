@@ -3,13 +3,11 @@
 #include "case_files/case_format.hpp"
 #include "failure.hpp"
 #include "grading/process_runner.hpp"
+#include "support/process_watch.hpp"
 #include "support/temp_folder.hpp"
 
-#include <cerrno>
 #include <csignal>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace cases {
 namespace {
@@ -80,31 +78,13 @@ TEST_F(PosixRunnerTest, CapsTheOutputOneBytePastTheLimit) {
     EXPECT_EQ(std::filesystem::file_size(output()), (1U << 20) + 1);
 }
 
-bool process_is_gone(pid_t process) {
-    if (::kill(process, 0) != 0) {
-        return errno == ESRCH;
-    }
-    // Killed, but not yet reaped by whoever inherited it.
-    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    return text.empty() || text.substr(text.rfind(')') + 2, 1) == "Z";
-}
-
 TEST_F(PosixRunnerTest, KillsWhatTheCommandForked) {
     const TempFolder elsewhere;
     const auto pid_file = elsewhere.path() / "pid";
     const RunReport report = run({fixture, "fork", pid_file.string()});
     EXPECT_EQ(report.exit_status, 0);
     const pid_t child = std::stoi(testing::read_file(pid_file));
-    bool gone = false;
-    for (int attempt = 0; attempt < 100 && !gone; ++attempt) {
-        gone = process_is_gone(child);
-        if (!gone) {
-            ::usleep(10'000);
-        }
-    }
-    EXPECT_TRUE(gone) << "process " << child << " outlived the run";
+    EXPECT_TRUE(testing::process_ends_soon(child)) << "process " << child << " outlived the run";
 }
 
 TEST_F(PosixRunnerTest, FailsOnACommandThatCannotStart) {

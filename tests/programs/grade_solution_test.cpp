@@ -1,6 +1,7 @@
 // grade-solution as a user runs it: a verdict per fixture solution on a small folder of cases,
 // the summary, the exit status, and its usage errors.
 #include "case_files/case_format.hpp"
+#include "support/process_watch.hpp"
 #include "support/reference_tally.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_folder.hpp"
@@ -160,6 +161,30 @@ TEST(GradeSolution, OptionsAfterTheCommandBelongToIt) {
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(first_line(result.standard_output),
               "case 1: wrong answer: line 2, token 1: 4, expected 3");
+}
+
+// Stopping the grader stops the run: the solution's group is killed, the scratch space removed.
+TEST(GradeSolution, ATerminatedGraderTakesItsRunAlong) {
+    const SmallCases cases_folder;
+    const TempFolder where;
+    const TempFolder scratch;
+    const std::string pid_file = (where.path() / "pid").string();
+    const std::string script = "TMPDIR='" + scratch.path().string() + "' '" +
+                               grade_solution.string() + "' --cases '" +
+                               cases_folder.path().string() + "' --time-limit 100 -- '" + fixture +
+                               "' sleep '" + pid_file +
+                               "' & grader=$!\n"
+                               "while [ ! -s '" +
+                               pid_file +
+                               "' ]; do sleep 0.01; done\n"
+                               "kill -TERM $grader; wait $grader; echo \"exit $?\"; cat '" +
+                               pid_file + "'\n";
+    const auto result = run_program("/bin/sh", RunOptions(where.path(), {"-c", script}));
+    EXPECT_EQ(result.standard_error, "grade-solution: interrupted by SIGTERM\n");
+    ASSERT_EQ(first_line(result.standard_output), "exit 2");
+    const pid_t solution = std::stoi(result.standard_output.substr(7));
+    EXPECT_TRUE(testing::process_ends_soon(solution)) << "process " << solution << " survived";
+    EXPECT_TRUE(scratch.names().empty());
 }
 
 TEST(GradeSolution, AFailedReportWriteIsAFailure) {
