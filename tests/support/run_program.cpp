@@ -17,7 +17,8 @@ namespace {
 // Runs in the forked child: only async-signal-safe calls until exec.
 [[noreturn]] void exec_child(const char* program, char* const* argv, const RunOptions& options,
                              const char* output_path, const char* error_path) {
-    const int input = ::open("/dev/null", O_RDONLY);
+    const int input = ::open(
+        options.standard_input.empty() ? "/dev/null" : options.standard_input.c_str(), O_RDONLY);
     const int output = ::open(output_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int error = ::open(error_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (input < 0 || output < 0 || error < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||

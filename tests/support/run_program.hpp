@@ -13,9 +13,10 @@ struct RunOptions {
         : folder(std::move(working_folder)), arguments(std::move(words)) {}
 
     std::filesystem::path folder;
-    std::vector<std::string> arguments;  // after the program name
-    bool remove_folder_first = false;    // enter the folder, then remove it
-    std::optional<long> file_size_limit; // in bytes, with SIGXFSZ at its default action
+    std::vector<std::string> arguments;   // after the program name
+    bool remove_folder_first = false;     // enter the folder, then remove it
+    std::optional<long> file_size_limit;  // in bytes, with SIGXFSZ at its default action
+    std::filesystem::path standard_input; // empty: /dev/null
 };
 
 struct RunResult {

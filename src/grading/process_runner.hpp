@@ -1,0 +1,55 @@
+// Runs a command once under limits, as the grader needs it: the interface, so that the verdicts
+// and the summary are tested without processes, and the POSIX runner behind it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cases {
+
+struct RunLimits {
+    std::chrono::microseconds cpu_time;  // user + system of the whole run
+    std::chrono::microseconds wall_time; // a stop for runs that sleep or block
+    std::uint64_t memory_bytes;          // peak resident set
+    std::uint64_t output_bytes;          // each of standard output and standard error
+};
+
+struct RunRequest {
+    std::vector<std::string> command; // the program, then its arguments
+    std::filesystem::path working_folder;
+    std::filesystem::path input;  // becomes standard input
+    std::filesystem::path output; // receives standard output
+    std::filesystem::path error;  // receives standard error
+    RunLimits limits;
+};
+
+// Why the runner stopped a run before it ended by itself.
+enum class RunStop { none, cpu_time, wall_time, memory };
+
+struct RunReport {
+    bool signalled = false; // killed by a signal (exit_status is then meaningless)
+    int exit_status = 0;
+    int signal = 0;
+    RunStop stop = RunStop::none;
+    std::chrono::microseconds cpu_time{0};
+    std::uint64_t peak_memory_bytes = 0;
+};
+
+class ProcessRunner {
+public:
+    virtual ~ProcessRunner() = default;
+
+    // Runs the command to its end or its stop; when it returns, no process of the run is left.
+    // Throws Failure if the command cannot be started at all.
+    virtual RunReport run(const RunRequest& request) = 0;
+};
+
+#ifndef _WIN32
+std::unique_ptr<ProcessRunner> make_posix_runner();
+#endif
+
+} // namespace cases

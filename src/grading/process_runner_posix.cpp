@@ -1,0 +1,311 @@
+// The POSIX process runner: fork and exec in a process group of its own, limits from setrlimit,
+// a watch of the leader's CPU time and resident set while it runs (Linux), and the whole group
+// killed when the run ends or is stopped.
+#include "failure.hpp"
+#include "grading/process_runner.hpp"
+#include "grading/verdict.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace cases {
+
+namespace {
+
+constexpr std::chrono::milliseconds watch_interval{5};
+
+// The group of the run in progress, for the handler: an interrupted grader takes its run along,
+// since the terminal's signals reach the grader's group and not the run's.
+volatile std::sig_atomic_t running_group = 0;
+volatile std::sig_atomic_t interrupting_signal = 0;
+
+extern "C" void on_interrupt(int signal) {
+    interrupting_signal = signal;
+    if (running_group > 0) {
+        ::killpg(static_cast<pid_t>(running_group), SIGKILL);
+    }
+}
+
+void catch_interrupts() {
+    struct sigaction action {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+std::string reason(int error) {
+    return std::generic_category().message(error);
+}
+
+// A descriptor closed when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int descriptor = -1) : descriptor_(descriptor) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { close(); }
+
+    int get() const { return descriptor_; }
+    void close() {
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+            descriptor_ = -1;
+        }
+    }
+
+private:
+    int descriptor_;
+};
+
+Descriptor open_or_fail(const std::filesystem::path& path, int flags, const char* what) {
+    const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        throw Failure(std::string("cannot open ") + what + " " + path.string() + ": " +
+                      reason(errno));
+    }
+    return Descriptor(descriptor);
+}
+
+rlim_t clamp_limit(std::uint64_t value) {
+    return static_cast<rlim_t>(std::min<std::uint64_t>(value, RLIM_INFINITY - 1));
+}
+
+// The backstops that hold even when the watch misses a run or its children: the kernel's own
+// CPU limit a second past the watched one, an address space with room for four times the memory
+// limit, and the output cap.
+struct ChildLimits {
+    rlimit cpu;
+    rlimit address_space;
+    rlimit file_size;
+};
+
+// `wanted` as soft and hard limit, or the caller's own hard limit if that is lower: a process
+// cannot raise it.
+rlimit within_own(int resource, rlim_t wanted) {
+    rlimit own{};
+    if (::getrlimit(resource, &own) == 0 && own.rlim_max != RLIM_INFINITY &&
+        own.rlim_max < wanted) {
+        wanted = own.rlim_max;
+    }
+    return {wanted, wanted};
+}
+
+ChildLimits child_limits(const RunLimits& limits) {
+    const auto cpu_seconds =
+        static_cast<rlim_t>(std::chrono::ceil<std::chrono::seconds>(limits.cpu_time).count() + 1);
+    const rlim_t address_space = clamp_limit(limits.memory_bytes * 4 + (std::uint64_t{1} << 30));
+    // One byte of room, so that an output of exactly the cap is told from one cut at the cap.
+    const rlim_t file_size = clamp_limit(limits.output_bytes + 1);
+    rlimit cpu = within_own(RLIMIT_CPU, cpu_seconds + 1);
+    cpu.rlim_cur = std::min(cpu.rlim_cur, cpu_seconds);
+    return {cpu, within_own(RLIMIT_AS, address_space), within_own(RLIMIT_FSIZE, file_size)};
+}
+
+// Runs in the forked child: only async-signal-safe calls until exec. A failure is written to
+// `report` as the errno value, and the child exits.
+[[noreturn]] void start_child(char* const* argv, const char* folder, int input, int output,
+                              int error, int report, const ChildLimits& limits) {
+    ::setpgid(0, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (const int signal : {SIGPIPE, SIGXFSZ, SIGXCPU, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        ::signal(signal, SIG_DFL);
+    }
+    if (::dup2(input, 0) >= 0 && ::dup2(output, 1) >= 0 && ::dup2(error, 2) >= 0 &&
+        ::chdir(folder) == 0 && ::setrlimit(RLIMIT_CPU, &limits.cpu) == 0 &&
+        ::setrlimit(RLIMIT_AS, &limits.address_space) == 0 &&
+        ::setrlimit(RLIMIT_FSIZE, &limits.file_size) == 0) {
+        ::execvp(argv[0], argv);
+    }
+    const int failure = errno;
+    [[maybe_unused]] const auto written = ::write(report, &failure, sizeof failure);
+    ::_exit(127);
+}
+
+struct Sample {
+    std::chrono::microseconds cpu_time;
+    std::uint64_t resident_bytes;
+};
+
+// What the kernel says of a running process; none where /proc is not Linux's.
+std::optional<Sample> sample(pid_t process) {
+#ifdef __linux__
+    const std::string folder = "/proc/" + std::to_string(process);
+    std::ifstream stat(folder + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const std::size_t name_end = text.rfind(')');
+    if (name_end == std::string::npos) {
+        return std::nullopt;
+    }
+    // After the name: state, then fields 4 to 13, then utime, stime, cutime, cstime.
+    std::istringstream fields(text.substr(name_end + 2));
+    std::string skipped;
+    for (int field = 3; field <= 13; ++field) {
+        fields >> skipped;
+    }
+    long long ticks[4] = {};
+    for (long long& value : ticks) {
+        fields >> value;
+    }
+    std::ifstream statm(folder + "/statm");
+    unsigned long long size_pages = 0;
+    unsigned long long resident_pages = 0;
+    statm >> size_pages >> resident_pages;
+    if (!fields || !statm) {
+        return std::nullopt;
+    }
+    static const long ticks_per_second = ::sysconf(_SC_CLK_TCK);
+    static const long page_size = ::sysconf(_SC_PAGESIZE);
+    const long long all_ticks = ticks[0] + ticks[1] + ticks[2] + ticks[3];
+    return Sample{std::chrono::microseconds(all_ticks * 1'000'000 / ticks_per_second),
+                  resident_pages * static_cast<unsigned long long>(page_size)};
+#else
+    static_cast<void>(process);
+    return std::nullopt;
+#endif
+}
+
+std::chrono::microseconds to_duration(const timeval& time) {
+    return std::chrono::seconds(time.tv_sec) + std::chrono::microseconds(time.tv_usec);
+}
+
+class PosixRunner final : public ProcessRunner {
+public:
+    RunReport run(const RunRequest& request) override {
+        const Descriptor input = open_or_fail(request.input, O_RDONLY, "the input");
+        const Descriptor output =
+            open_or_fail(request.output, O_WRONLY | O_CREAT | O_TRUNC, "the output capture");
+        const Descriptor error =
+            open_or_fail(request.error, O_WRONLY | O_CREAT | O_TRUNC, "the error capture");
+        int report_pipe[2];
+        if (::pipe(report_pipe) != 0) {
+            throw Failure("cannot make a pipe: " + reason(errno));
+        }
+        Descriptor report_read(report_pipe[0]);
+        Descriptor report_write(report_pipe[1]);
+        // Closed by a successful exec, so that the read below sees the end of the pipe.
+        if (::fcntl(report_read.get(), F_SETFD, FD_CLOEXEC) != 0 ||
+            ::fcntl(report_write.get(), F_SETFD, FD_CLOEXEC) != 0) {
+            throw Failure("cannot make a pipe: " + reason(errno));
+        }
+
+        std::vector<std::string> words = request.command;
+        // A path is taken from the grader's folder, not from the run's working folder.
+        if (words.front().find('/') != std::string::npos) {
+            words.front() = std::filesystem::absolute(words.front()).string();
+        }
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        const std::string folder = request.working_folder.string();
+        const ChildLimits limits = child_limits(request.limits);
+
+        const pid_t child = ::fork();
+        if (child < 0) {
+            throw Failure("cannot start " + request.command.front() + ": " + reason(errno));
+        }
+        if (child == 0) {
+            start_child(argv.data(), folder.c_str(), input.get(), output.get(), error.get(),
+                        report_write.get(), limits);
+        }
+        // Also here, so that the group exists before anything is sent to it.
+        ::setpgid(child, child);
+        running_group = child;
+        report_write.close();
+        int start_error = 0;
+        ssize_t got = 0;
+        do {
+            got = ::read(report_read.get(), &start_error, sizeof start_error);
+        } while (got < 0 && errno == EINTR);
+        if (got > 0) {
+            ::waitpid(child, nullptr, 0);
+            running_group = 0;
+            throw Failure("cannot run " + request.command.front() + ": " + reason(start_error));
+        }
+        return watch(child, request.limits);
+    }
+
+private:
+    static RunReport watch(pid_t child, const RunLimits& limits) {
+        RunReport report;
+        const auto start = std::chrono::steady_clock::now();
+        std::uint64_t peak_seen = 0;
+        for (;;) {
+            siginfo_t info{};
+            // Not reaped yet: the group keeps its number until it is killed below.
+            if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) ==
+                    0 &&
+                info.si_pid == child) {
+                break;
+            }
+            if (interrupting_signal != 0) {
+                break;
+            }
+            if (std::chrono::steady_clock::now() - start > limits.wall_time) {
+                report.stop = RunStop::wall_time;
+                break;
+            }
+            if (const auto now = sample(child)) {
+                peak_seen = std::max(peak_seen, now->resident_bytes);
+                if (now->resident_bytes > limits.memory_bytes) {
+                    report.stop = RunStop::memory;
+                    break;
+                }
+                if (now->cpu_time > limits.cpu_time) {
+                    report.stop = RunStop::cpu_time;
+                    break;
+                }
+            }
+            std::this_thread::sleep_for(watch_interval);
+        }
+        // The leader too, in case it left the group.
+        ::killpg(child, SIGKILL);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        rusage usage{};
+        while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+        }
+        running_group = 0;
+        if (interrupting_signal != 0) {
+            throw Failure("interrupted by " + signal_name(interrupting_signal));
+        }
+        report.signalled = WIFSIGNALED(status);
+        report.signal = report.signalled ? WTERMSIG(status) : 0;
+        report.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+        report.cpu_time = to_duration(usage.ru_utime) + to_duration(usage.ru_stime);
+#ifdef __APPLE__
+        const std::uint64_t peak_reported = static_cast<std::uint64_t>(usage.ru_maxrss);
+#else
+        const std::uint64_t peak_reported = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+#endif
+        report.peak_memory_bytes = std::max(peak_seen, peak_reported);
+        return report;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<ProcessRunner> make_posix_runner() {
+    catch_interrupts();
+    return std::make_unique<PosixRunner>();
+}
+
+} // namespace cases

@@ -1,0 +1,127 @@
+// The grading loop with a scripted runner in place of processes: which cases run, in which order,
+// in what surroundings, and what the report says.
+#include "case_files/case_format.hpp"
+#include "failure.hpp"
+#include "grading/grader.hpp"
+#include "support/reference_tally.hpp"
+#include "support/temp_folder.hpp"
+
+#include <gtest/gtest.h>
+#include <map>
+
+namespace cases {
+namespace {
+
+using testing::TempFolder;
+
+// Writes the scripted output of each case and records what each run was given.
+class ScriptedRunner final : public ProcessRunner {
+public:
+    std::map<std::string, std::string> output_for_input; // by the input's content
+    std::vector<RunRequest> requests;
+    std::vector<bool> working_folder_was_empty;
+
+    RunReport run(const RunRequest& request) override {
+        requests.push_back(request);
+        working_folder_was_empty.push_back(std::filesystem::is_directory(request.working_folder) &&
+                                           std::filesystem::is_empty(request.working_folder));
+        testing::write_file(request.working_folder / "left-behind", "x");
+        testing::write_file(request.output, output_for_input[testing::read_file(request.input)]);
+        testing::write_file(request.error, "");
+        RunReport report;
+        report.cpu_time = std::chrono::milliseconds(10 * static_cast<int>(requests.size()));
+        report.peak_memory_bytes = 1 << 20;
+        return report;
+    }
+};
+
+void write_case(const std::filesystem::path& folder, int number,
+                const std::vector<std::uint32_t>& elements) {
+    testing::write_file(folder / input_file_name(number), input_file_text(elements));
+    testing::write_file(folder / answer_file_name(number),
+                        answer_file_text(testing::reference_tally(elements)));
+}
+
+struct Grading {
+    bool all_accepted;
+    std::vector<std::string> lines;
+};
+
+Grading grade(const std::filesystem::path& folder, ScriptedRunner& runner,
+              const std::filesystem::path& scratch) {
+    GradingSettings settings;
+    settings.cases_folder = folder;
+    settings.command = {"solution", "--flag"};
+    Grading result;
+    result.all_accepted = grade_solution(
+        settings, runner, scratch, [&](const std::string& line) { result.lines.push_back(line); });
+    return result;
+}
+
+TEST(Grader, GradesEveryCaseInAscendingOrderInFreshFolders) {
+    const TempFolder cases_folder;
+    const TempFolder scratch;
+    write_case(cases_folder.path(), 10, {1, 2, 4}); // all sums distinct: 8 best sums
+    write_case(cases_folder.path(), 9, {5, 5, 10}); // 10 > 9: not text order
+    testing::write_file(cases_folder.path() / "notes.txt", "not a case");
+    ScriptedRunner runner;
+    runner.output_for_input[input_file_text(std::vector<std::uint32_t>{1, 2, 4})] =
+        "1\r\n0 1 2 3 4 5 6 7\n";
+    runner.output_for_input[input_file_text(std::vector<std::uint32_t>{5, 5, 10})] = "2\n5 11 ";
+
+    const Grading result = grade(cases_folder.path(), runner, scratch.path());
+    EXPECT_FALSE(result.all_accepted);
+    EXPECT_EQ(result.lines,
+              (std::vector<std::string>{"case 9: wrong answer: line 2, token 2: 11, expected 10",
+                                        "case 10: accepted, 0.02 s, 1.0 MiB",
+                                        "1 of 2 accepted; slowest: case 10, 0.02 s of 2.00 s; most "
+                                        "memory: case 9, 1.0 MiB of 256 MiB"}));
+    ASSERT_EQ(runner.requests.size(), 2U);
+    EXPECT_EQ(runner.requests[0].input, cases_folder.path() / ".9.in");
+    EXPECT_EQ(runner.requests[0].command, (std::vector<std::string>{"solution", "--flag"}));
+    EXPECT_EQ(runner.requests[0].limits.wall_time, std::chrono::seconds(6));
+    EXPECT_EQ(runner.requests[0].limits.memory_bytes, 256U << 20);
+    EXPECT_EQ(runner.requests[0].limits.output_bytes, 64U << 20);
+    EXPECT_EQ(runner.working_folder_was_empty, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(scratch.names().empty()) << "the scratch space is removed";
+}
+
+TEST(Grader, AllAccepted) {
+    const TempFolder cases_folder;
+    const TempFolder scratch;
+    write_case(cases_folder.path(), 1, {7});
+    ScriptedRunner runner;
+    runner.output_for_input[input_file_text(std::vector<std::uint32_t>{7})] = "1\n0 7";
+    EXPECT_TRUE(grade(cases_folder.path(), runner, scratch.path()).all_accepted);
+}
+
+TEST(Grader, RefusesFoldersItCannotGrade) {
+    const TempFolder scratch;
+    const struct {
+        const char* name;
+        std::vector<std::string> files;
+        std::string message;
+    } table[] = {
+        {"no cases", {"notes.txt", ".16.in.tmp"}, " holds no cases (no .N.in with its .N.out)"},
+        {"input without answer", {".3.in", ".4.in", ".4.out"}, ": case 3 has .3.in but no .3.out"},
+        {"answer without input", {".4.out"}, ": case 4 has .4.out but no .4.in"},
+    };
+    for (const auto& row : table) {
+        const TempFolder cases_folder;
+        for (const std::string& name : row.files) {
+            testing::write_file(cases_folder.path() / name, "1\n1 ");
+        }
+        ScriptedRunner runner;
+        try {
+            grade(cases_folder.path(), runner, scratch.path());
+            ADD_FAILURE() << row.name << ": graded";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.what(), "folder " + cases_folder.path().string() + row.message)
+                << row.name;
+        }
+        EXPECT_TRUE(runner.requests.empty()) << row.name;
+    }
+}
+
+} // namespace
+} // namespace cases

@@ -1,0 +1,117 @@
+// Verdicts from what the runner measured, and the report lines.
+#include "grading/verdict.hpp"
+
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace cases {
+namespace {
+
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+const RunLimits limits{milliseconds(300), milliseconds(1300), 64 << 20, 1000};
+
+RunReport exited(int status) {
+    RunReport report;
+    report.exit_status = status;
+    report.cpu_time = milliseconds(20);
+    report.peak_memory_bytes = 3 << 20;
+    return report;
+}
+
+RunReport killed(int signal, RunStop stop = RunStop::none) {
+    RunReport report = exited(0);
+    report.signalled = true;
+    report.signal = signal;
+    report.stop = stop;
+    return report;
+}
+
+RunReport with_cpu(RunReport report, microseconds cpu) {
+    report.cpu_time = cpu;
+    return report;
+}
+
+RunReport with_memory(RunReport report, std::uint64_t bytes) {
+    report.peak_memory_bytes = bytes;
+    return report;
+}
+
+struct Ending {
+    const char* name;
+    RunReport report;
+    RunTraces traces;
+    std::string verdict; // "" when the output decides
+};
+
+void PrintTo(const Ending& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class VerdictOfEnding : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(VerdictOfEnding, NamesTheFirstLimitOrFault) {
+    const Ending& row = GetParam();
+    const auto verdict = verdict_of_ending(row.report, limits, row.traces);
+    EXPECT_EQ(verdict ? verdict->description() : "", row.verdict);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, VerdictOfEnding,
+    ::testing::Values(
+        Ending{"CleanExit", exited(0), RunTraces{}, ""},
+        Ending{"CpuAtTheLimit", with_cpu(exited(0), milliseconds(300)), RunTraces{}, ""},
+        Ending{"OutputAtTheCap", exited(0), RunTraces{1000, 1000, ""}, ""},
+        Ending{"CpuOverTheLimit", with_cpu(exited(0), milliseconds(301)), RunTraces{},
+               "time limit exceeded"},
+        Ending{"StoppedOnCpu", killed(SIGKILL, RunStop::cpu_time), RunTraces{},
+               "time limit exceeded"},
+        Ending{"StoppedOnTheWallClock", killed(SIGKILL, RunStop::wall_time), RunTraces{},
+               "time limit exceeded"},
+        Ending{"KernelCpuLimit", killed(SIGXCPU), RunTraces{}, "time limit exceeded"},
+        Ending{"StoppedOnMemory", killed(SIGKILL, RunStop::memory), RunTraces{},
+               "memory limit exceeded"},
+        Ending{"PeakOverTheLimit", with_memory(exited(0), (64 << 20) + 1), RunTraces{},
+               "memory limit exceeded"},
+        Ending{
+            "MemoryBeforeTime",
+            with_memory(with_cpu(killed(SIGKILL, RunStop::cpu_time), milliseconds(400)), 100 << 20),
+            RunTraces{}, "memory limit exceeded"},
+        Ending{"KilledOnTheOutputCap", killed(SIGXFSZ), RunTraces{1001, 0, ""},
+               "output limit exceeded"},
+        Ending{"WriteFailedAtTheCap", exited(1), RunTraces{1001, 0, "write failed"},
+               "output limit exceeded"},
+        Ending{"ErrorOverTheCap", exited(0), RunTraces{0, 1001, ""}, "output limit exceeded"},
+        Ending{"TimeBeforeOutput", killed(SIGKILL, RunStop::wall_time), RunTraces{1001, 0, ""},
+               "time limit exceeded"},
+        Ending{"NonZeroExit", exited(3), RunTraces{}, "runtime error: exit status 3"},
+        Ending{"NonZeroExitWithError", exited(3), RunTraces{0, 10, "bad input"},
+               "runtime error: exit status 3 (standard error: bad input)"},
+        Ending{"Signal", killed(SIGSEGV), RunTraces{0, 10, "about to crash"},
+               "runtime error: killed by SIGSEGV (standard error: about to crash)"},
+        Ending{"UnnamedSignal", killed(77), RunTraces{}, "runtime error: killed by signal 77"}),
+    [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+TEST(ReportLines, CaseLinesAndSummary) {
+    const std::vector<CaseResult> results = {
+        {16,
+         {VerdictKind::accepted, ""},
+         with_memory(with_cpu(exited(0), milliseconds(20)), 3251000)},
+        {17,
+         {VerdictKind::wrong_answer, "line 2, token 3: 1203, expected 1207"},
+         with_memory(with_cpu(exited(0), milliseconds(840)), 73610035)},
+        {19, {VerdictKind::time_limit_exceeded, ""}, with_cpu(killed(SIGKILL), milliseconds(840))},
+    };
+    EXPECT_EQ(case_line(results[0]), "case 16: accepted, 0.02 s, 3.1 MiB");
+    EXPECT_EQ(case_line(results[1]), "case 17: wrong answer: line 2, token 3: 1203, expected 1207");
+    EXPECT_EQ(case_line(results[2]), "case 19: time limit exceeded");
+    // Ties go to the lower case number.
+    EXPECT_EQ(
+        summary_line(results, {std::chrono::seconds(2), std::chrono::seconds(6), 256 << 20, 0}),
+        "1 of 3 accepted; slowest: case 17, 0.84 s of 2.00 s; most memory: case 17, 70.2 "
+        "MiB of 256 MiB");
+}
+
+} // namespace
+} // namespace cases

@@ -1,0 +1,203 @@
+// grade-solution as a user runs it: a verdict per fixture solution on a small folder of cases,
+// the summary, the exit status, and its usage errors.
+#include "case_files/case_format.hpp"
+#include "support/process_watch.hpp"
+#include "support/reference_tally.hpp"
+#include "support/run_program.hpp"
+#include "support/temp_folder.hpp"
+
+#include <gtest/gtest.h>
+
+namespace cases {
+namespace {
+
+using testing::run_program;
+using testing::RunOptions;
+using testing::TempFolder;
+
+const std::filesystem::path grade_solution = GRADE_SOLUTION_PATH;
+const std::string fixture = FIXTURE_SOLUTION_PATH;
+
+// Two hand-made cases: one with a single best sum, one whose sums are all distinct.
+class SmallCases {
+public:
+    SmallCases() {
+        write_case(1, {3, 1, 2});
+        write_case(2, {1, 2, 4, 8});
+    }
+    const std::filesystem::path& path() const { return folder_.path(); }
+
+private:
+    void write_case(int number, const std::vector<std::uint32_t>& elements) {
+        testing::write_file(path() / input_file_name(number), input_file_text(elements));
+        testing::write_file(path() / answer_file_name(number),
+                            answer_file_text(testing::reference_tally(elements)));
+    }
+    TempFolder folder_;
+};
+
+testing::RunResult grade(const SmallCases& cases_folder, std::vector<std::string> command,
+                         const TempFolder& where) {
+    std::vector<std::string> arguments = {
+        "--cases", cases_folder.path().string(), "--time-limit", "0.3", "--memory-limit", "64",
+        "--"};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    return run_program(grade_solution, RunOptions(where.path(), arguments));
+}
+
+std::string first_line(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+struct Fixture {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string first_case_line; // of case 1, without the figures of an accepted run
+};
+
+// Test listings show the row's name, not its bytes.
+void PrintTo(const Fixture& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class GradeSolutionVerdict : public ::testing::TestWithParam<Fixture> {};
+
+TEST_P(GradeSolutionVerdict, ReportsItForEveryCase) {
+    const SmallCases cases_folder;
+    const TempFolder where;
+    std::vector<std::string> command = {fixture};
+    command.insert(command.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+    const auto result = grade(cases_folder, command, where);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(first_line(result.standard_output), "case 1: " + GetParam().first_case_line);
+    EXPECT_NE(result.standard_output.find("\n0 of 2 accepted; slowest: case "), std::string::npos)
+        << result.standard_output;
+    EXPECT_TRUE(where.names().empty()) << "nothing is left in the folder it ran in";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, GradeSolutionVerdict,
+    ::testing::Values(
+        Fixture{"WrongAnswer", {"wrong"}, "wrong answer: line 2, token 1: 4, expected 3"},
+        Fixture{
+            "NoOutput", {"silent"}, "wrong answer: line 1, token 1: the output ends, expected 2"},
+        Fixture{"BinaryGarbage",
+                {"garbage"},
+                "wrong answer: line 1, token 1: \\x00\\xEF\\xDE\\xCD\\xBC\\xAB\\x9A\\x89xgVE4#"
+                "\\x12\\x01\\xF0\\xDF\\xCE\\xBD\\xAC\\x9B\\x8AyhWF5$\\x13\\x02\\xF1\\xE0\\xCF"
+                "\\xBE\\xAD\\x9C\\x8Bzi..., expected 2"},
+        Fixture{"CpuSpin", {"spin"}, "time limit exceeded"},
+        Fixture{"Sleep", {"sleep"}, "time limit exceeded"},
+        Fixture{"MemoryHog", {"hog", std::to_string(4 * (64 << 20))}, "memory limit exceeded"},
+        Fixture{"Crash",
+                {"crash"},
+                "runtime error: killed by SIGSEGV (standard error: about to crash)"},
+        Fixture{"NonZeroExit",
+                {"exit"},
+                "runtime error: exit status 3 (standard error: no answer\\x09\\x01here)"},
+        Fixture{"EndlessWriter", {"flood"}, "output limit exceeded"}),
+    [](const ::testing::TestParamInfo<Fixture>& info) { return std::string(info.param.name); });
+
+TEST(GradeSolution, AcceptsLooseWhitespaceAndReportsFigures) {
+    const SmallCases cases_folder;
+    const TempFolder where;
+    for (const char* mode : {"loose", "folder"}) {
+        const auto result = grade(cases_folder, {fixture, mode}, where);
+        EXPECT_EQ(result.exit_status, 0) << mode << ": " << result.standard_output;
+        EXPECT_EQ(result.standard_output.rfind("case 1: accepted, ", 0), 0U) << mode;
+        EXPECT_NE(result.standard_output.find(" MiB\ncase 2: accepted, "), std::string::npos);
+        EXPECT_NE(result.standard_output.find("\n2 of 2 accepted; slowest: case "),
+                  std::string::npos);
+        EXPECT_NE(result.standard_output.find(" of 0.30 s; most memory: case "), std::string::npos);
+        EXPECT_NE(result.standard_output.find(" MiB of 64 MiB\n"), std::string::npos);
+    }
+}
+
+TEST(GradeSolution, UsageAndOwnFailures) {
+    const SmallCases cases_folder;
+    const TempFolder empty;
+    const auto help = run_program(grade_solution, RunOptions(empty.path(), {"--help"}));
+    EXPECT_EQ(help.exit_status, 0);
+    EXPECT_EQ(help.standard_output.rfind("Usage: grade-solution [--cases FOLDER]", 0), 0U);
+    const auto version = run_program(grade_solution, RunOptions(empty.path(), {"--version"}));
+    EXPECT_EQ(version.standard_output, "grade-solution " CASES_VERSION "\n");
+
+    const std::string folder = cases_folder.path().string();
+    const struct {
+        std::vector<std::string> arguments;
+        std::string first_line;
+    } table[] = {
+        {{}, "grade-solution: no command given"},
+        {{"--cases", folder}, "grade-solution: no command given"},
+        {{"--time-limit"}, "grade-solution: --time-limit needs a value"},
+        {{"--time-limit", "0", "true"},
+         "grade-solution: --time-limit takes seconds above 0 up to 3600, not 0"},
+        {{"--time-limit", "1.", "true"},
+         "grade-solution: --time-limit takes seconds above 0 up to 3600, not 1."},
+        {{"--time-limit", "-1", "true"},
+         "grade-solution: --time-limit takes seconds above 0 up to 3600, not -1"},
+        {{"--memory-limit", "64k", "true"},
+         "grade-solution: --memory-limit takes MiB from 1 to 1048576, not 64k"},
+        {{"--bogus", "true"}, "grade-solution: unknown option --bogus"},
+        {{"true"}, "grade-solution: folder . holds no cases (no .N.in with its .N.out)"},
+        {{"--cases", folder, "--", "no-such-command-here"},
+         "grade-solution: cannot run no-such-command-here: No such file or directory"},
+    };
+    for (const auto& row : table) {
+        const auto result = run_program(grade_solution, RunOptions(empty.path(), row.arguments));
+        EXPECT_EQ(result.exit_status, 2) << row.first_line;
+        EXPECT_EQ(first_line(result.standard_error), row.first_line);
+    }
+}
+
+TEST(GradeSolution, OptionsAfterTheCommandBelongToIt) {
+    const SmallCases cases_folder;
+    const TempFolder where;
+    // Without "--": the first word that is no option starts the command.
+    const auto result = run_program(
+        grade_solution, RunOptions(where.path(), {"--cases", cases_folder.path().string(), fixture,
+                                                  "wrong", "--time-limit"}));
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(first_line(result.standard_output),
+              "case 1: wrong answer: line 2, token 1: 4, expected 3");
+}
+
+// Stopping the grader stops the run: the solution's group is killed, the scratch space removed.
+TEST(GradeSolution, ATerminatedGraderTakesItsRunAlong) {
+    const SmallCases cases_folder;
+    const TempFolder where;
+    const TempFolder scratch;
+    const std::string pid_file = (where.path() / "pid").string();
+    const std::string script = "TMPDIR='" + scratch.path().string() + "' '" +
+                               grade_solution.string() + "' --cases '" +
+                               cases_folder.path().string() + "' --time-limit 100 -- '" + fixture +
+                               "' sleep '" + pid_file +
+                               "' & grader=$!\n"
+                               "while [ ! -s '" +
+                               pid_file +
+                               "' ]; do sleep 0.01; done\n"
+                               "kill -TERM $grader; wait $grader; echo \"exit $?\"; cat '" +
+                               pid_file + "'\n";
+    const auto result = run_program("/bin/sh", RunOptions(where.path(), {"-c", script}));
+    EXPECT_EQ(result.standard_error, "grade-solution: interrupted by SIGTERM\n");
+    ASSERT_EQ(first_line(result.standard_output), "exit 2");
+    const pid_t solution = std::stoi(result.standard_output.substr(7));
+    EXPECT_TRUE(testing::process_ends_soon(solution)) << "process " << solution << " survived";
+    EXPECT_TRUE(scratch.names().empty());
+}
+
+TEST(GradeSolution, AFailedReportWriteIsAFailure) {
+    const SmallCases cases_folder;
+    const TempFolder where;
+    RunOptions options(where.path(),
+                       {"--cases", cases_folder.path().string(), "--", fixture, "loose"});
+    // Room for the first line and the message, not for the second line.
+    options.file_size_limit = 64;
+    const auto result = run_program(grade_solution, options);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.standard_error, "grade-solution: cannot write the report: File too large\n");
+}
+
+} // namespace
+} // namespace cases

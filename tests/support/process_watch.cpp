@@ -1,0 +1,36 @@
+#include "process_watch.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace cases::testing {
+
+namespace {
+
+bool is_gone(pid_t process) {
+    if (::kill(process, 0) != 0) {
+        return errno == ESRCH;
+    }
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const std::size_t name_end = text.rfind(')');
+    return name_end == std::string::npos || text.compare(name_end + 2, 1, "Z") == 0;
+}
+
+} // namespace
+
+bool process_ends_soon(pid_t process) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (is_gone(process)) {
+            return true;
+        }
+        ::usleep(10'000);
+    }
+    return false;
+}
+
+} // namespace cases::testing
