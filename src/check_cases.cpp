@@ -4,6 +4,7 @@
 #include "checking/folder_check.hpp"
 #include "failure.hpp"
 #include "generator/draw_source.hpp"
+#include "output/signal_rollback.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -130,6 +131,7 @@ int run(const std::vector<std::filesystem::path>& words) {
 } // namespace
 
 int main(int argc, char** argv) {
+    cases::ignore_file_size_signal();
     try {
         return run(arguments(argc, argv));
     } catch (const cases::Failure& failure) {

@@ -13,6 +13,7 @@ int main() {
 
 #include "failure.hpp"
 #include "grading/grader.hpp"
+#include "output/signal_rollback.hpp"
 
 #include <cerrno>
 #include <charconv>
@@ -96,6 +97,7 @@ std::filesystem::path scratch_parent() {
 } // namespace
 
 int main(int argc, char** argv) {
+    cases::ignore_file_size_signal(); // the runner puts it back to its default for the solution
     cases::GradingSettings settings;
     int index = 1;
     for (; index < argc; ++index) {

@@ -3,6 +3,7 @@
 #include "case_files/case_format.hpp"
 #include "case_files/judge_input.hpp"
 #include "failure.hpp"
+#include "output/signal_rollback.hpp"
 #include "tally/subset_sum_tally.hpp"
 
 #include <cerrno>
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
                         std::string(argument) + "\n" + usage,
                     2);
     }
+    cases::ignore_file_size_signal();
     std::ios::sync_with_stdio(false);
     try {
         return solve();

@@ -103,8 +103,8 @@ CaseResult grade_case(const GradingSettings& settings, const RunLimits& limits, 
                       ProcessRunner& runner, const ScratchFolder& scratch) {
     const std::string answer_name = answer_file_name(case_number);
     const std::string expected =
-        load_case_file(settings.cases_folder / answer_name, answer_name,
-                       max_answer_file_size(rules_of_case(case_number), max_element_count));
+        PlatformFiles().load(settings.cases_folder / answer_name, answer_name,
+                             max_answer_file_size(rules_of_case(case_number), max_element_count));
     RunRequest request{settings.command,
                        scratch.path() / "work",
                        settings.cases_folder / input_file_name(case_number),

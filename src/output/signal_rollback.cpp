@@ -48,11 +48,15 @@ extern "C" void roll_back_and_end(int signal_number) {
 
 } // namespace
 
-void install_signal_rollback() {
+void ignore_file_size_signal() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+void install_signal_rollback() {
+    ignore_file_size_signal();
 
     struct sigaction rollback {};
     rollback.sa_handler = roll_back_and_end;
@@ -101,6 +105,8 @@ void forget_for_signals(int slot) noexcept {
 #else
 
 void install_signal_rollback() {}
+
+void ignore_file_size_signal() {}
 
 SignalsHeld::SignalsHeld() = default;
 

@@ -15,9 +15,12 @@ namespace cases {
 // From here on SIGINT, SIGTERM and SIGHUP remove every listed temporary file, then end the process
 // by the same signal at its default action, so the caller sees the usual status (130 from a shell
 // for Ctrl-C). A signal that was ignored on entry (nohup, a background job) stays ignored. SIGXFSZ
-// is ignored, so that a write past the file size limit fails with an error of its own instead of
-// killing the process with its temporary file in place.
+// is ignored, as ignore_file_size_signal says, so that no temporary file is left in place by it.
 void install_signal_rollback();
+
+// A write past the file size limit then fails with an error of its own, which the program reports,
+// instead of killing the process without a word.
+void ignore_file_size_signal();
 
 // While one lives, the signals above wait, so that their handler sees the list and the files in
 // step. Everything that creates, renames or removes a listed file does so under one.
