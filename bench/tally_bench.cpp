@@ -2,6 +2,7 @@
 // same element sets.
 #include "generator/elements.hpp"
 #include "support/reference_tally.hpp"
+#include "tally/relation_tally.hpp"
 #include "tally/subset_sum_tally.hpp"
 
 #include <benchmark/benchmark.h>
@@ -31,6 +32,16 @@ void BM_ProjectTally(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ProjectTally)->Unit(benchmark::kMillisecond);
+
+void BM_RelationTally(benchmark::State& state) {
+    cases::RelationTally tally;
+    std::size_t index = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            tally.count(sets[index++ % sets.size()], cases::Listing::accepted_only));
+    }
+}
+BENCHMARK(BM_RelationTally)->Unit(benchmark::kMillisecond);
 
 void BM_MapEnumeration(benchmark::State& state) {
     std::size_t index = 0;
