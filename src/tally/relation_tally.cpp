@@ -40,13 +40,6 @@ constexpr std::size_t power_of_three(std::size_t exponent) {
 
 constexpr std::int32_t empty_slot = std::numeric_limits<std::int32_t>::min();
 constexpr std::uint32_t no_candidate = std::numeric_limits<std::uint32_t>::max();
-// About 30,000 kept patterns in 2^21 bits pass 1.4 % of the misses; the candidates, some
-// thousand, are as sparse in 2^16.
-constexpr int first_filter_bits = 21;
-constexpr int candidate_filter_bits = 16;
-// Independent hashes for the two stages: the candidates all passed the first.
-constexpr std::uint32_t first_multiplier = 0x9E3779B1U;
-constexpr std::uint32_t candidate_multiplier = 0x85EBCA6BU;
 
 // sums[t] = sum of d_k e_k, with d_k the k-th base-3 digit of t read as 0, +1 (digit 1) or -1
 // (digit 2). The patterns whose highest nonzero digit is 1 are those in [3^k, 2 * 3^k).
@@ -169,8 +162,8 @@ void list_subset_sums(std::span<const std::uint32_t> elements, MatchingSubsets s
 
 RelationTally::RelationTally(RelationLimits limits)
     : first_sums_(power_of_three(max_half)), second_sums_(power_of_three(max_half)),
-      first_filter_(first_filter_bits, first_multiplier),
-      candidate_filter_(candidate_filter_bits, candidate_multiplier),
+      passed_patterns_(power_of_three(max_half)),
+
       limits_{std::min(limits.relations, max_relations), limits.search_steps, limits.listed_sums} {}
 
 RelationTally::~RelationTally() = default;
@@ -201,13 +194,19 @@ bool RelationTally::find_relations(std::span<const std::uint32_t> elements,
     first_filter_.clear();
     for_each_kept_pattern(
         [this](std::size_t pattern) { first_filter_.insert(first_sums_[pattern]); });
-    candidates_.clear();
+    // Written whether it passes or not, so that the loop has no branch to mispredict.
+    std::uint32_t* const passed = passed_patterns_.data();
+    std::size_t passed_count = 0;
     for (std::size_t pattern = 0; pattern < second_count; ++pattern) {
-        if (first_filter_.may_hold(-second_sums_[pattern])) {
-            candidates_.push_back({-second_sums_[pattern], static_cast<std::uint32_t>(pattern), 0});
-        }
+        passed[passed_count] = static_cast<std::uint32_t>(pattern);
+        passed_count += first_filter_.may_hold(-second_sums_[pattern]) ? 1 : 0;
+    }
+    candidates_.clear();
+    for (std::size_t index = 0; index < passed_count; ++index) {
+        candidates_.push_back({-second_sums_[passed[index]], passed[index], 0});
     }
 
+    constexpr std::uint32_t candidate_multiplier = decltype(candidate_filter_)::hash_multiplier;
     // Chained by wanted value, so a first-half pattern meets every second-half one it matches.
     int slot_bits = 4;
     while ((std::size_t{1} << slot_bits) < 2 * candidates_.size()) {
@@ -229,23 +228,26 @@ bool RelationTally::find_relations(std::span<const std::uint32_t> elements,
         candidate_filter_.insert(candidate.wanted);
     }
 
+    passed_count = 0;
+    for_each_kept_pattern([&](std::size_t pattern) {
+        passed[passed_count] = static_cast<std::uint32_t>(pattern);
+        passed_count += candidate_filter_.may_hold(first_sums_[pattern]) ? 1 : 0;
+    });
+
     relations_.clear();
-    bool within_limit = true;
-    for_each_kept_pattern([&](std::size_t first_pattern) {
+    for (std::size_t index = 0; index < passed_count; ++index) {
+        const std::size_t first_pattern = passed[index];
         const std::int32_t value = first_sums_[first_pattern];
-        if (!within_limit || !candidate_filter_.may_hold(value)) {
-            return;
-        }
         std::size_t slot = top_hash_bits(value, candidate_multiplier, slot_bits);
         while (slot_values_[slot] != empty_slot && slot_values_[slot] != value) {
             slot = (slot + 1) & (slots - 1);
         }
         if (slot_values_[slot] == empty_slot) {
-            return;
+            continue;
         }
-        for (std::uint32_t index = slot_heads_[slot]; index != no_candidate;
-             index = candidates_[index].next) {
-            const std::size_t second_pattern = candidates_[index].pattern;
+        for (std::uint32_t candidate = slot_heads_[slot]; candidate != no_candidate;
+             candidate = candidates_[candidate].next) {
+            const std::size_t second_pattern = candidates_[candidate].pattern;
             if (first_pattern == 0 && second_pattern == 0) {
                 continue;
             }
@@ -257,12 +259,11 @@ bool RelationTally::find_relations(std::span<const std::uint32_t> elements,
                 relations_.push_back({relation.minus, relation.plus});
             }
             if (relations_.size() > limits_.relations) {
-                within_limit = false;
-                return;
+                return false;
             }
         }
-    });
-    return within_limit;
+    }
+    return true;
 }
 
 Answer RelationTally::merge_fallback(std::span<const std::uint32_t> elements, TallyRoute why) {

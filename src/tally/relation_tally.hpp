@@ -71,11 +71,15 @@ private:
 
     std::vector<std::int32_t> first_sums_;
     std::vector<std::int32_t> second_sums_;
-    HashFilter first_filter_;
+    std::vector<std::uint32_t> passed_patterns_; // those that passed a filter
+    // About 30,000 kept patterns in 2^21 bits let 1.4 % of the misses through; the candidates,
+    // some thousand, are as sparse in 2^16 bits. The second filter hashes independently of the
+    // first, which every candidate has passed.
+    HashFilter<21, 0x9E3779B1U> first_filter_;
     std::vector<Candidate> candidates_;
     std::vector<std::int32_t> slot_values_;
     std::vector<std::uint32_t> slot_heads_;
-    HashFilter candidate_filter_;
+    HashFilter<16, 0x85EBCA6BU> candidate_filter_; // its hash also places the candidates
     std::vector<Relation> relations_;
     std::vector<Sum> listing_;
     std::vector<Sum> merged_;
