@@ -34,9 +34,15 @@ Values powers_of_two() {
     return {powers.begin(), powers.end()};
 }
 
-Values powers_of_two_with_a_pair() {
-    Values values = powers_of_two();
-    values[19] = values[18];
+// All subset sums distinct, and still no relation but ±(a - b) once one element is copied over
+// another, a and b (signed digits of 3 have one way to make 0). The total stays below 2^31.
+Values powers_of_three() {
+    Values values(max_element_count);
+    std::uint32_t power = 1;
+    for (std::uint32_t& value : values) {
+        value = power;
+        power *= 3;
+    }
     return values;
 }
 
@@ -82,8 +88,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RoutedSet{"first_drawn_case", drawn(0), TallyRoute::relations},
         RoutedSet{"third_drawn", drawn(2), TallyRoute::relations},
-        RoutedSet{"one_pair_equal", with_copies(drawn(1), {{4, 13}}), TallyRoute::relations},
-        RoutedSet{"equal_within_a_half", with_copies(drawn(1), {{2, 7}}), TallyRoute::relations},
+        RoutedSet{"second_drawn_three_on_a_sum", drawn(1), TallyRoute::relations},
+        // One relation each, found through the zero pattern of the other half or across them.
+        RoutedSet{"pair_in_first_half", with_copies(powers_of_three(), {{3, 5}}),
+                  TallyRoute::relations},
+        RoutedSet{"pair_in_second_half", with_copies(powers_of_three(), {{12, 17}}),
+                  TallyRoute::relations},
+        RoutedSet{"pair_across_halves", with_copies(powers_of_three(), {{4, 13}}),
+                  TallyRoute::relations},
         RoutedSet{"three_equal_and_a_pair", with_copies(drawn(0), {{3, 11}, {7, 11}, {19, 0}}),
                   TallyRoute::relations},
         RoutedSet{"powers_of_two", powers_of_two(), TallyRoute::no_relations_listed},
@@ -146,11 +158,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The pair's one relation leaves 18 free elements: 2^18 sums listed.
         LimitedSet{"listing_at_the_bound",
                    {64, 1U << 16, 1U << 18},
-                   powers_of_two_with_a_pair(),
+                   with_copies(powers_of_two(), {{19, 18}}),
                    TallyRoute::relations},
         LimitedSet{"listing_over_the_bound",
                    {64, 1U << 16, (1U << 18) - 1},
-                   powers_of_two_with_a_pair(),
+                   with_copies(powers_of_two(), {{19, 18}}),
                    TallyRoute::listing_too_large}),
     [](const ::testing::TestParamInfo<LimitedSet>& info) { return std::string(info.param.name); });
 
