@@ -21,8 +21,8 @@
 // relation lies among the free positions alone (it would enlarge R), so their subset sums are
 // distinct, and the best sums are the union over all largest R of their sorted sums plus the sum
 // of R's taken positions.
-// The relations are found by meeting in the middle: c = (a, b) over the two halves with
-// sum(a) = -sum(b), the 3^h signed sums of one half in a hash table, the other half probed.
+// The relations are found by meeting in the middle: c = (a, b) over the two halves of the
+// elements with sum(a) = -sum(b), from the 3^h signed sums of each half.
 
 namespace cases {
 
@@ -129,7 +129,7 @@ struct MatchingSubsets {
     friend bool operator==(const MatchingSubsets&, const MatchingSubsets&) = default;
 };
 
-// The sorted subset sums of the elements in `free`, each plus `base`, into `sums` (by doubling
+// The sorted subset sums of the free elements, each plus the fixed sum, into `sums` (by doubling
 // merges through `scratch`).
 void list_subset_sums(std::span<const std::uint32_t> elements, MatchingSubsets subsets,
                       std::vector<Sum>& sums, std::vector<Sum>& scratch) {
@@ -163,7 +163,6 @@ void list_subset_sums(std::span<const std::uint32_t> elements, MatchingSubsets s
 RelationTally::RelationTally(RelationLimits limits)
     : first_sums_(power_of_three(max_half)), second_sums_(power_of_three(max_half)),
       passed_patterns_(power_of_three(max_half)),
-
       limits_{std::min(limits.relations, max_relations), limits.search_steps, limits.listed_sums} {}
 
 RelationTally::~RelationTally() = default;
