@@ -1,6 +1,7 @@
 // One attempt's tally side by side: the relation tally (the generator's), the merge tally (its
 // fallback) and the plain enumeration into an ordered map, on the same element sets, with the
-// ratios of their times.
+// ratios of their times. On a shared machine, interleave the repetitions so that the tallies meet
+// the same load: --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 //
 // `tally_bench --soak=N` runs no benchmark: it compares the relation tally with the merge tally
 // on the first N drawn attempts and on N / 4 random sets of small elements, and reports every

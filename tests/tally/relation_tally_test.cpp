@@ -100,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                   TallyRoute::relations},
         RoutedSet{"powers_of_two", powers_of_two(), TallyRoute::no_relations_listed},
         RoutedSet{"one_to_twenty", one_to(20), TallyRoute::too_many_relations},
+        RoutedSet{"all_equal", Values(20, 3), TallyRoute::too_many_relations},
         RoutedSet{"all_largest", Values(20, max_element), TallyRoute::too_many_relations},
         RoutedSet{"single_element", {7}, TallyRoute::no_relations_listed},
         RoutedSet{"two_equal", {7, 7}, TallyRoute::relations},
