@@ -30,15 +30,15 @@ enum class TallyRoute {
     total_out_of_range,
 };
 
-// The bounds beyond which the relation tally hands over to the merge tally: past them the merge
-// is cheaper, or the search could run long. Accepted drawn attempts stay far below them.
+// The bounds beyond which the relation tally hands over to the merge tally: past them the search
+// or the listing could cost more than the merge. Accepted drawn attempts stay far below them.
 struct RelationLimits {
     std::size_t relations = 64;                      // signed ones; at most 64 (bit masks)
     std::size_t search_steps = std::size_t{1} << 16; // of the consistent-set search
     std::size_t listed_sums = std::size_t{1} << 18;  // enumerated for the best sums in all
 };
 
-// Keeps its working buffers from one tally to the next, so repeated attempts do not allocate.
+// Keeps its tables from one tally to the next, so repeated attempts do not build them again.
 class RelationTally {
 public:
     explicit RelationTally(RelationLimits limits = {});

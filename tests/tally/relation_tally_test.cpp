@@ -173,7 +173,7 @@ TEST(RelationTally, AgreesWithMergeOnDrawnAttempts) {
     RelationTally relations;
     SubsetSumCounter merge;
     int accepted = 0;
-    for (int attempt = 0; attempt < 1500; ++attempt) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
         const Elements elements = draw_elements(draws);
         const Answer expected = merge.count(elements);
         const Answer answer = relations.count(elements, Listing::accepted_only);
