@@ -2,12 +2,14 @@
 // It takes no arguments; any given are ignored.
 #include "failure.hpp"
 #include "generator/case_generator.hpp"
+#include "output/signal_rollback.hpp"
 
 #include <cstdio>
 #include <new>
 
 int main() {
     try {
+        cases::install_signal_rollback();
         const auto draws = cases::make_default_draws();
         cases::FolderOutput output(".");
         cases::generate_cases(*draws, output);

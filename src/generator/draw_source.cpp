@@ -13,12 +13,22 @@ std::int32_t HostRandDraws::next() {
     return std::rand();
 }
 
-std::unique_ptr<DrawSource> make_default_draws() {
 #ifdef CASES_USE_HOST_RAND
+std::unique_ptr<DrawSource> make_default_draws() {
     return std::make_unique<HostRandDraws>();
-#else
-    return std::make_unique<LcgDraws>();
-#endif
 }
+
+bool default_draws_are_portable() {
+    return false;
+}
+#else
+std::unique_ptr<DrawSource> make_default_draws() {
+    return std::make_unique<LcgDraws>();
+}
+
+bool default_draws_are_portable() {
+    return true;
+}
+#endif
 
 } // namespace cases

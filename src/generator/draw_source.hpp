@@ -34,4 +34,7 @@ public:
 // LcgDraws, or HostRandDraws when the project is built with CASES_USE_HOST_RAND.
 std::unique_ptr<DrawSource> make_default_draws();
 
+// Whether make_default_draws gives the portable sequence, whose cases are the same everywhere.
+bool default_draws_are_portable();
+
 } // namespace cases

@@ -4,14 +4,13 @@
 
 namespace cases {
 
-FolderOutput::FolderOutput(std::filesystem::path folder) : folder_(std::move(folder)) {}
+FolderOutput::FolderOutput(std::filesystem::path folder, FileSystem& files)
+    : folder_(std::move(folder)), files_(files) {}
 
 void FolderOutput::replace(const std::string& name, std::string_view content) {
-    const std::filesystem::path target = folder_ / name;
-    TemporaryFile temporary(target, name);
-    temporary.write_all(content);
-    temporary.close();
-    temporary.rename_to(target);
+    TemporaryFile temporary(folder_ / name, name, files_);
+    temporary.write(content);
+    temporary.commit();
 }
 
 } // namespace cases

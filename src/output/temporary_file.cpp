@@ -1,5 +1,8 @@
 #include "output/temporary_file.hpp"
 
+#include "failure.hpp"
+#include "output/signal_rollback.hpp"
+
 namespace cases {
 
 namespace {
@@ -20,6 +23,80 @@ bool drop_number_suffix(std::string_view& name) {
 }
 
 } // namespace
+
+TemporaryFile::TemporaryFile(std::filesystem::path target, std::string name, FileSystem& files)
+    : files_(files), target_(std::move(target)), name_(std::move(name)) {
+    for (unsigned attempt = 0;; ++attempt) {
+        path_ = temporary_sibling(target_, current_process_id(), attempt);
+        const SignalsHeld held;
+        std::error_code error = files_.create_exclusive(path_, handle_);
+        if (!error) {
+            error = remember_for_signals(path_, signal_slot_);
+            if (!error) {
+                open_ = true;
+                stage_ = Stage::writing;
+                return;
+            }
+            files_.close(handle_);
+            files_.remove(path_);
+        }
+        if (error != std::errc::file_exists || attempt + 1 >= temporary_name_attempts) {
+            fail("cannot create", error);
+        }
+    }
+}
+
+TemporaryFile::~TemporaryFile() {
+    if (stage_ == Stage::writing) {
+        roll_back();
+    }
+}
+
+void TemporaryFile::write(std::string_view content) {
+    expect_writing("cannot write");
+    if (const std::error_code error = files_.write(handle_, content)) {
+        roll_back();
+        fail("cannot write", error);
+    }
+}
+
+void TemporaryFile::commit() {
+    expect_writing("cannot replace");
+    open_ = false;
+    if (const std::error_code error = files_.close(handle_)) {
+        roll_back();
+        fail("cannot write", error);
+    }
+    const SignalsHeld held;
+    if (const std::error_code error = files_.rename(path_, target_)) {
+        roll_back();
+        fail("cannot replace", error);
+    }
+    forget_for_signals(signal_slot_);
+    stage_ = Stage::committed;
+}
+
+void TemporaryFile::fail(std::string_view what, const std::error_code& error) {
+    throw Failure(std::string(what) + " " + name_ + ": " + error.message());
+}
+
+void TemporaryFile::expect_writing(std::string_view what) {
+    if (stage_ != Stage::writing) {
+        throw Failure(std::string(what) + " " + name_ + ": its temporary file is already " +
+                      (stage_ == Stage::committed ? "committed" : "rolled back"));
+    }
+}
+
+void TemporaryFile::roll_back() noexcept {
+    if (open_) {
+        files_.close(handle_);
+        open_ = false;
+    }
+    const SignalsHeld held;
+    files_.remove(path_);
+    forget_for_signals(signal_slot_);
+    stage_ = Stage::rolled_back;
+}
 
 std::optional<std::string> temporary_sibling_target(std::string_view name) {
     constexpr std::string_view ending = ".tmp";

@@ -1,9 +1,8 @@
-#include "failure.hpp"
-#include "output/temporary_file.hpp"
+// The POSIX calls behind a temporary file.
+#include "output/file_system.hpp"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,58 +10,53 @@ namespace cases {
 
 namespace {
 
-[[noreturn]] void fail(std::string_view what, const std::string& name, int error) {
-    throw Failure(std::string(what) + " " + name + ": " + std::strerror(error));
+std::error_code last_error() {
+    return {errno, std::generic_category()};
 }
+
+class PosixFileSystem final : public FileSystem {
+public:
+    std::error_code create_exclusive(const std::filesystem::path& path, Handle& file) override {
+        file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        return file < 0 ? last_error() : std::error_code();
+    }
+
+    std::error_code write(Handle file, std::string_view content) override {
+        while (!content.empty()) {
+            const ssize_t written = ::write(file, content.data(), content.size());
+            if (written < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return last_error();
+            }
+            content.remove_prefix(static_cast<std::size_t>(written));
+        }
+        return {};
+    }
+
+    // Not retried on EINTR: on Linux the descriptor is closed even then.
+    std::error_code close(Handle file) override {
+        return ::close(file) != 0 ? last_error() : std::error_code();
+    }
+
+    std::error_code rename(const std::filesystem::path& from,
+                           const std::filesystem::path& target) override {
+        return std::rename(from.c_str(), target.c_str()) != 0 ? last_error() : std::error_code();
+    }
+
+    void remove(const std::filesystem::path& path) noexcept override { ::unlink(path.c_str()); }
+};
 
 } // namespace
 
-TemporaryFile::TemporaryFile(const std::filesystem::path& target, std::string name)
-    : name_(std::move(name)), handle_(-1) {
-    for (unsigned attempt = 0; !open_; ++attempt) {
-        path_ = temporary_sibling(target, static_cast<unsigned long>(::getpid()), attempt);
-        handle_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        open_ = handle_ >= 0;
-        if (!open_ && (errno != EEXIST || attempt + 1 >= temporary_name_attempts)) {
-            fail("cannot create", name_, errno);
-        }
-    }
+FileSystem& system_file_system() {
+    static PosixFileSystem files;
+    return files;
 }
 
-TemporaryFile::~TemporaryFile() {
-    if (open_) {
-        ::close(handle_);
-    }
-    if (!renamed_) {
-        ::unlink(path_.c_str());
-    }
-}
-
-void TemporaryFile::write_all(std::string_view content) {
-    while (!content.empty()) {
-        const ssize_t written = ::write(handle_, content.data(), content.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail("cannot write", name_, errno);
-        }
-        content.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
-void TemporaryFile::close() {
-    open_ = false;
-    if (::close(handle_) != 0) {
-        fail("cannot write", name_, errno);
-    }
-}
-
-void TemporaryFile::rename_to(const std::filesystem::path& target) {
-    if (std::rename(path_.c_str(), target.c_str()) != 0) {
-        fail("cannot replace", name_, errno);
-    }
-    renamed_ = true;
+unsigned long current_process_id() {
+    return static_cast<unsigned long>(::getpid());
 }
 
 } // namespace cases

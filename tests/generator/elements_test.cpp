@@ -31,14 +31,16 @@ TEST(ElementFromDraws, FollowsTheWrappingFormula) {
 }
 
 TEST(DrawElements, TakesThreeDrawsPerElementInOrder) {
+    // Three different draws per element, so that any other order of them gives another element.
     std::vector<std::int32_t> script;
     for (std::int32_t element = 1; element <= 20; ++element) {
-        script.insert(script.end(), {element, 0, element}); // element * 10^6 + element
+        script.insert(script.end(), {element, element + 100, element + 200});
     }
     testing::ScriptedDraws draws(script);
     const Elements elements = draw_elements(draws);
     for (std::uint32_t index = 0; index < generated_element_count; ++index) {
-        EXPECT_EQ(elements[index], (index + 1) * 1'000'001);
+        const std::uint32_t first = index + 1;
+        EXPECT_EQ(elements[index], first * 1'000'000 + (first + 100) * 1'000 + first + 200);
     }
     LcgDraws continued;
     EXPECT_EQ(draws.next(), continued.next()); // exactly 60 draws were taken

@@ -1,5 +1,8 @@
 // gen-cases as a user runs it: in a folder of its own, with the files it leaves behind.
+#include "failure.hpp"
 #include "generator/case_generator.hpp"
+#include "support/fresh_draws.hpp"
+#include "support/memory_output.hpp"
 #include "support/reference_tally.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_folder.hpp"
@@ -17,7 +20,8 @@ using testing::TempFolder;
 using Names = std::vector<std::string>;
 
 const std::filesystem::path gen_cases = GEN_CASES_PATH;
-const std::string first_case_input =
+// The first case of the portable sequence.
+const std::string known_first_input =
     "20\n59473334 49380948 77516926 70631 23000481 94006942 37501095 23000265 4399421 55868711 "
     "73773475 45012976 76487741 32792219 87579601 84181415 4877525 6890981 24968757 78595186 ";
 
@@ -32,10 +36,29 @@ Names all_case_names() {
     return names;
 }
 
+// The first input file that this build's draws give, as a fresh process draws them.
+const std::string& first_input() {
+    static const std::string input = [] {
+        testing::MemoryOutput output;
+        output.failing_write = 1;
+        EXPECT_THROW(generate_cases(*testing::fresh_default_draws(), output), Failure);
+        return output.writes.at(0).second;
+    }();
+    return input;
+}
+
 void expect_success(const testing::RunResult& result) {
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.standard_output, "");
     EXPECT_EQ(result.standard_error, "");
+}
+
+// One line on standard error: the project's own words, then a reason in whatever words this
+// platform's C library has for it.
+void expect_failure_line(const std::string& error, const std::string& start) {
+    EXPECT_EQ(error.rfind(start, 0), 0U) << error;
+    EXPECT_GT(error.size(), start.size() + 1) << "no reason in: " << error;
+    EXPECT_EQ(error.find('\n'), error.size() - 1) << error;
 }
 
 // The elements of an input file, which must have exactly the generator's format.
@@ -95,7 +118,10 @@ TEST_F(GeneratedFolder, FilesHaveTheExactFormat) {
 
 // The cases the portable sequence gives, pinned so that a change of the bytes cannot pass unseen.
 TEST_F(GeneratedFolder, FirstCaseIsTheKnownOne) {
-    EXPECT_EQ(file(".16.in"), first_case_input);
+    if (!default_draws_are_portable()) {
+        GTEST_SKIP() << "built with CASES_USE_HOST_RAND: the cases are this C runtime's own";
+    }
+    EXPECT_EQ(file(".16.in"), known_first_input);
 }
 
 class GeneratedCase : public GeneratedFolder, public ::testing::WithParamInterface<int> {};
@@ -109,7 +135,8 @@ TEST_P(GeneratedCase, AnswerEqualsThePlainEnumerationOfItsInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GeneratedCase,
-                         ::testing::Range(generated_first_case, generated_last_case + 1));
+                         ::testing::Range(generated_first_case, generated_last_case + 1),
+                         [](const auto& info) { return "Case" + std::to_string(info.param); });
 
 TEST(GenCases, ReplacesOldFilesAndIgnoresArgumentsWithIdenticalBytes) {
     const TempFolder plain;
@@ -132,10 +159,9 @@ TEST(GenCases, AFolderAtATargetNameFailsAfterKeepingTheEarlierFiles) {
     const auto result = run_program(gen_cases, RunOptions(folder.path()));
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.standard_output, "");
-    EXPECT_EQ(result.standard_error.rfind("gen-cases: cannot replace .17.out: ", 0), 0U)
-        << result.standard_error;
+    expect_failure_line(result.standard_error, "gen-cases: cannot replace .17.out: ");
     EXPECT_EQ(folder.names(), (Names{".16.in", ".16.out", ".17.in", ".17.out"}));
-    EXPECT_EQ(read_file(folder.path() / ".16.in"), first_case_input);
+    EXPECT_EQ(read_file(folder.path() / ".16.in"), first_input());
 }
 
 TEST(GenCases, ARemovedWorkingFolderFails) {
@@ -146,20 +172,21 @@ TEST(GenCases, ARemovedWorkingFolderFails) {
     options.remove_folder_first = true;
     const auto result = run_program(gen_cases, options);
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.standard_error,
-              "gen-cases: cannot create .16.in: No such file or directory\n");
+    expect_failure_line(result.standard_error, "gen-cases: cannot create .16.in: ");
     EXPECT_TRUE(std::filesystem::is_empty(parent.path()));
 }
 
+// As after `ulimit -f 4`: the signal that the limit raises would kill the program with its
+// temporary file in place, had it not been ignored.
 TEST(GenCases, AFileSizeLimitFailsTheWriteThatCrossesIt) {
     const TempFolder folder;
     RunOptions options(folder.path());
     options.file_size_limit = 4096; // the input files fit; the answer files do not
     const auto result = run_program(gen_cases, options);
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.standard_error, "gen-cases: cannot write .16.out: File too large\n");
+    expect_failure_line(result.standard_error, "gen-cases: cannot write .16.out: ");
     EXPECT_EQ(folder.names(), (Names{".16.in"}));
-    EXPECT_EQ(read_file(folder.path() / ".16.in"), first_case_input);
+    EXPECT_EQ(read_file(folder.path() / ".16.in"), first_input());
 }
 
 } // namespace

@@ -15,7 +15,7 @@ struct RunOptions {
     std::filesystem::path folder;
     std::vector<std::string> arguments;  // after the program name
     bool remove_folder_first = false;    // enter the folder, then remove it
-    std::optional<long> file_size_limit; // in bytes; SIGXFSZ is ignored
+    std::optional<long> file_size_limit; // in bytes, with SIGXFSZ at its default action
 };
 
 struct RunResult {
