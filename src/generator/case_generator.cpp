@@ -1,5 +1,7 @@
 #include "generator/case_generator.hpp"
 
+#include "tally/relation_tally.hpp"
+
 namespace cases {
 
 void generate_cases(DrawSource& draws, CaseOutput& output, const TallyFunction& tally) {
@@ -16,9 +18,10 @@ void generate_cases(DrawSource& draws, CaseOutput& output, const TallyFunction& 
 }
 
 void generate_cases(DrawSource& draws, CaseOutput& output) {
-    SubsetSumCounter counter;
-    generate_cases(draws, output,
-                   [&counter](const Elements& elements) { return counter.count(elements); });
+    RelationTally tally;
+    generate_cases(draws, output, [&tally](const Elements& elements) {
+        return tally.count(elements, Listing::accepted_only);
+    });
 }
 
 } // namespace cases

@@ -19,7 +19,7 @@ using TallyFunction = std::function<Answer(const Elements&)>;
 // `output`.
 void generate_cases(DrawSource& draws, CaseOutput& output, const TallyFunction& tally);
 
-// The same with the project's SubsetSumCounter.
+// The same with the project's RelationTally, which leaves a rejected attempt's sums unlisted.
 void generate_cases(DrawSource& draws, CaseOutput& output);
 
 } // namespace cases

@@ -1,0 +1,42 @@
+// A one-bit-per-hash filter of 32-bit signed values, for the relation tally's meet in the middle.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace cases {
+
+// Multiplicative hashes take their top bits, which depend on every bit of the value.
+inline std::uint32_t top_hash_bits(std::int32_t value, std::uint32_t multiplier, int bits) {
+    return (static_cast<std::uint32_t>(value) * multiplier) >> (32 - bits);
+}
+
+// One bit per hash value: a probe that finds its bit clear misses for certain. Nearly all probes
+// miss, and a filter answers them without the unpredictable walk of a hash table. The hash is a
+// constant so that the loops around a probe keep it in the instruction stream.
+template <int bits, std::uint32_t multiplier>
+class HashFilter {
+public:
+    static constexpr std::uint32_t hash_multiplier = multiplier;
+
+    HashFilter() : words_((std::size_t{1} << bits) / 64) {}
+
+    void clear() { std::fill(words_.begin(), words_.end(), 0); }
+
+    void insert(std::int32_t value) {
+        const std::uint32_t bit = top_hash_bits(value, multiplier, bits);
+        words_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+
+    bool may_hold(std::int32_t value) const {
+        const std::uint32_t bit = top_hash_bits(value, multiplier, bits);
+        return (words_[bit / 64] >> (bit % 64) & 1) != 0;
+    }
+
+private:
+    std::vector<std::uint64_t> words_;
+};
+
+} // namespace cases
