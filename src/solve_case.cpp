@@ -4,7 +4,7 @@
 #include "case_files/judge_input.hpp"
 #include "failure.hpp"
 #include "output/signal_rollback.hpp"
-#include "tally/subset_sum_tally.hpp"
+#include "tally/relation_tally.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -33,8 +33,8 @@ constexpr const char* usage =
 
 // The one call of the tally, so that another one can take its place.
 cases::Answer model_answer(std::span<const std::uint32_t> elements) {
-    cases::SubsetSumCounter counter;
-    return counter.count(elements);
+    cases::RelationTally tally;
+    return tally.count(elements, cases::Listing::full);
 }
 
 int fail(const std::string& what, int status) {

@@ -11,6 +11,13 @@
 // other, sums[p] + sums[N - 1 - p] = T: only the lower half of each merge is merged, the upper
 // half is its mirror, and the lower half of the last merge decides the whole answer.
 
+// GCC and clang take the unroll hint; other compilers would only warn about an unknown pragma.
+#if defined(__GNUC__) || defined(__clang__)
+#define UNROLL_MERGE_CHAINS _Pragma("GCC unroll 16")
+#else
+#define UNROLL_MERGE_CHAINS
+#endif
+
 namespace cases {
 
 namespace {
@@ -55,7 +62,7 @@ void merge_lower_half_in_chains(std::span<const Sum> sums, Sum shift, std::span<
     Sum* const target = lower.data();
     for (std::size_t step = 0; step < stretch; ++step) {
         // Unrolled, the cursors live in registers rather than in memory.
-#pragma GCC unroll 16
+        UNROLL_MERGE_CHAINS
         for (std::size_t chain = 0; chain < chains; ++chain) {
             MergeCursor& cursor = cursors[chain];
             const Sum plain = source[cursor.plain];
