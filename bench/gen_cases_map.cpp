@@ -4,9 +4,9 @@
 #include "support/reference_tally.hpp"
 
 int main() {
-    cases::LcgDraws draws;
+    const auto draws = cases::make_default_draws();
     cases::FolderOutput output(".");
-    cases::generate_cases(draws, output, [](const cases::Elements& elements) {
+    cases::generate_cases(*draws, output, [](const cases::Elements& elements) {
         return cases::testing::reference_tally(elements);
     });
 }
