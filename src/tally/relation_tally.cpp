@@ -253,7 +253,8 @@ RelationTally::~RelationTally() = default;
 // Pattern 0 and one of each pair of opposite first-half patterns go into a filter; every
 // second-half pattern probes it, and the few that pass (true matches and some 1 % false ones)
 // go into a small exact table, which the kept first-half patterns then probe, through a filter
-// of their own. The other pattern of a pair is found by negating a relation.
+// of their own. The other pattern of a pair is found by negating a relation. A half's 3^h sums
+// are never stored: each is formed in the loops from the sums of its two parts.
 bool RelationTally::find_relations(std::span<const std::uint32_t> elements,
                                    std::size_t first_half) {
     const std::span<const std::uint32_t> first = elements.first(first_half);
