@@ -25,13 +25,15 @@ public:
 
     void clear() { std::fill(words_.begin(), words_.end(), 0); }
 
-    void insert(std::int32_t value) {
-        const std::uint32_t bit = top_hash_bits(value, multiplier, bits);
+    void insert(std::int32_t value) { insert_hash(static_cast<std::uint32_t>(value) * multiplier); }
+
+    // `product`: the value times the multiplier, for callers that form it as a sum of products.
+    void insert_hash(std::uint32_t product) {
+        const std::uint32_t bit = product >> (32 - bits);
         words_[bit / 64] |= std::uint64_t{1} << (bit % 64);
     }
-
-    bool may_hold(std::int32_t value) const {
-        const std::uint32_t bit = top_hash_bits(value, multiplier, bits);
+    bool may_hold_hash(std::uint32_t product) const {
+        const std::uint32_t bit = product >> (32 - bits);
         return (words_[bit / 64] >> (bit % 64) & 1) != 0;
     }
 

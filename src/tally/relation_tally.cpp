@@ -1,6 +1,7 @@
 #include "tally/relation_tally.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cstddef>
@@ -24,6 +25,13 @@
 // The relations are found by meeting in the middle: c = (a, b) over the two halves of the
 // elements with sum(a) = -sum(b), from the 3^h signed sums of each half.
 
+// GCC and clang take the unroll hint; other compilers would only warn about an unknown pragma.
+#if defined(__GNUC__) || defined(__clang__)
+#define UNROLL_HASH_ROWS _Pragma("GCC unroll 4")
+#else
+#define UNROLL_HASH_ROWS
+#endif
+
 namespace cases {
 
 namespace {
@@ -42,11 +50,12 @@ constexpr std::int32_t empty_slot = std::numeric_limits<std::int32_t>::min();
 constexpr std::uint32_t no_candidate = std::numeric_limits<std::uint32_t>::max();
 
 // sums[t] = sum of d_k e_k, with d_k the k-th base-3 digit of t read as 0, +1 (digit 1) or -1
-// (digit 2). The patterns whose highest nonzero digit is 1 are those in [3^k, 2 * 3^k).
-void signed_sums(std::span<const std::uint32_t> half, std::vector<std::int32_t>& sums) {
+// (digit 2); returns 3^k for k elements. The patterns whose highest nonzero digit is 1 are those
+// in [3^j, 2 * 3^j).
+std::size_t signed_sums(std::span<const std::uint32_t> part, std::span<std::int32_t> sums) {
     sums[0] = 0;
     std::size_t count = 1;
-    for (const std::uint32_t element : half) {
+    for (const std::uint32_t element : part) {
         const auto value = static_cast<std::int32_t>(element);
         for (std::size_t pattern = 0; pattern < count; ++pattern) {
             sums[count + pattern] = sums[pattern] + value;
@@ -54,7 +63,80 @@ void signed_sums(std::span<const std::uint32_t> half, std::vector<std::int32_t>&
         }
         count *= 3;
     }
+    return count;
 }
+
+constexpr std::size_t max_part_patterns = power_of_three((max_half + 1) / 2);
+
+// The signed sums of a half as those of its lower and its upper part: pattern
+// upper * low_count + lower sums to high[upper] + low[lower]. Two tables of at most 243 stay in
+// L1 where the 3^10 sums of a half would not, and a loop over the lower part adds one constant.
+struct SplitSums {
+    std::array<std::int32_t, max_part_patterns> low;
+    std::array<std::int32_t, max_part_patterns> high;
+    std::size_t low_count;
+    std::size_t high_count;
+
+    explicit SplitSums(std::span<const std::uint32_t> half)
+        : low_count(signed_sums(half.first(half.size() / 2), low)),
+          high_count(signed_sums(half.subspan(half.size() / 2), high)) {}
+
+    std::int32_t at(std::size_t pattern) const {
+        return high[pattern / low_count] + low[pattern % low_count];
+    }
+
+    // The sums times a multiplier (mod 2^32). A multiplicative hash is linear, so the hash of a
+    // pattern's sum is the sum of its parts' products, and no loop over 3^h multiplies.
+    struct Products {
+        std::array<std::uint32_t, max_part_patterns> low;
+        std::array<std::uint32_t, max_part_patterns> high;
+    };
+
+    Products products(std::uint32_t multiplier) const {
+        Products result;
+        for (std::size_t lower = 0; lower < low_count; ++lower) {
+            result.low[lower] = static_cast<std::uint32_t>(low[lower]) * multiplier;
+        }
+        for (std::size_t upper = 0; upper < high_count; ++upper) {
+            result.high[upper] = static_cast<std::uint32_t>(high[upper]) * multiplier;
+        }
+        return result;
+    }
+
+    // visit(pattern, hash) for pattern 0 and every pattern whose highest nonzero digit is 1.
+    template <typename Visit>
+    void for_each_kept(const Products& hashes, Visit&& visit) const {
+        visit(std::size_t{0}, 0U);
+        for (std::size_t power = 1; power < low_count; power *= 3) {
+            for (std::size_t lower = power; lower < 2 * power; ++lower) {
+                visit(lower, hashes.low[lower]);
+            }
+        }
+        for (std::size_t power = 1; power < high_count; power *= 3) {
+            for (std::size_t upper = power; upper < 2 * power; ++upper) {
+                const std::uint32_t base = hashes.high[upper];
+                const std::size_t first = upper * low_count;
+                UNROLL_HASH_ROWS
+                for (std::size_t lower = 0; lower < low_count; ++lower) {
+                    visit(first + lower, base + hashes.low[lower]);
+                }
+            }
+        }
+    }
+
+    // visit(pattern, hash) for every pattern.
+    template <typename Visit>
+    void for_each(const Products& hashes, Visit&& visit) const {
+        for (std::size_t upper = 0; upper < high_count; ++upper) {
+            const std::uint32_t base = hashes.high[upper];
+            const std::size_t first = upper * low_count;
+            UNROLL_HASH_ROWS
+            for (std::size_t lower = 0; lower < low_count; ++lower) {
+                visit(first + lower, base + hashes.low[lower]);
+            }
+        }
+    }
+};
 
 // The base-3 pattern of one half as bit masks of its elements, starting at bit `offset`.
 void add_pattern(std::size_t pattern, std::size_t offset, std::uint32_t& plus,
@@ -161,9 +243,9 @@ void list_subset_sums(std::span<const std::uint32_t> elements, MatchingSubsets s
 } // namespace
 
 RelationTally::RelationTally(RelationLimits limits)
-    : first_sums_(power_of_three(max_half)), second_sums_(power_of_three(max_half)),
-      passed_patterns_(power_of_three(max_half)),
-      limits_{std::min(limits.relations, max_relations), limits.search_steps, limits.listed_sums} {}
+    : passed_patterns_(power_of_three(max_half)), limits_{std::min(limits.relations, max_relations),
+                                                          limits.search_steps, limits.listed_sums} {
+}
 
 RelationTally::~RelationTally() = default;
 
@@ -171,41 +253,35 @@ RelationTally::~RelationTally() = default;
 // Pattern 0 and one of each pair of opposite first-half patterns go into a filter; every
 // second-half pattern probes it, and the few that pass (true matches and some 1 % false ones)
 // go into a small exact table, which the kept first-half patterns then probe, through a filter
-// of their own. The other pattern of a pair is found by negating a relation.
+// of their own. The other pattern of a pair is found by negating a relation. A half's 3^h sums
+// are never stored: each is formed in the loops from the sums of its two parts.
 bool RelationTally::find_relations(std::span<const std::uint32_t> elements,
                                    std::size_t first_half) {
     const std::span<const std::uint32_t> first = elements.first(first_half);
-    const std::span<const std::uint32_t> second = elements.subspan(first_half);
-    signed_sums(first, first_sums_);
-    signed_sums(second, second_sums_);
-    const std::size_t first_count = power_of_three(first.size());
-    const std::size_t second_count = power_of_three(second.size());
-    // [0, 1) then [3^k, 2 * 3^k) for each k: patterns 0, 1, 3..5, 9..17, ...
-    auto for_each_kept_pattern = [first_count](auto&& visit) {
-        visit(std::size_t{0});
-        for (std::size_t power = 1; power < first_count; power *= 3) {
-            for (std::size_t pattern = power; pattern < 2 * power; ++pattern) {
-                visit(pattern);
-            }
-        }
-    };
+    const SplitSums first_sums(first);
+    const SplitSums second_sums(elements.subspan(first_half));
+    constexpr std::uint32_t first_multiplier = decltype(first_filter_)::hash_multiplier;
+    constexpr std::uint32_t candidate_multiplier = decltype(candidate_filter_)::hash_multiplier;
 
     first_filter_.clear();
-    for_each_kept_pattern(
-        [this](std::size_t pattern) { first_filter_.insert(first_sums_[pattern]); });
-    // Written whether it passes or not, so that the loop has no branch to mispredict.
+    first_sums.for_each_kept(
+        first_sums.products(first_multiplier),
+        [this](std::size_t, std::uint32_t hash) { first_filter_.insert_hash(hash); });
+    // Some 1 % of the probes pass, so the branch is nearly always predicted, and the misses cost
+    // no store.
     std::uint32_t* const passed = passed_patterns_.data();
     std::size_t passed_count = 0;
-    for (std::size_t pattern = 0; pattern < second_count; ++pattern) {
-        passed[passed_count] = static_cast<std::uint32_t>(pattern);
-        passed_count += first_filter_.may_hold(-second_sums_[pattern]) ? 1 : 0;
-    }
+    second_sums.for_each(second_sums.products(0U - first_multiplier),
+                         [&](std::size_t pattern, std::uint32_t hash) {
+                             if (first_filter_.may_hold_hash(hash)) {
+                                 passed[passed_count++] = static_cast<std::uint32_t>(pattern);
+                             }
+                         });
     candidates_.clear();
     for (std::size_t index = 0; index < passed_count; ++index) {
-        candidates_.push_back({-second_sums_[passed[index]], passed[index], 0});
+        candidates_.push_back({-second_sums.at(passed[index]), passed[index], 0});
     }
 
-    constexpr std::uint32_t candidate_multiplier = decltype(candidate_filter_)::hash_multiplier;
     // Chained by wanted value, so a first-half pattern meets every second-half one it matches.
     int slot_bits = 4;
     while ((std::size_t{1} << slot_bits) < 2 * candidates_.size()) {
@@ -228,15 +304,17 @@ bool RelationTally::find_relations(std::span<const std::uint32_t> elements,
     }
 
     passed_count = 0;
-    for_each_kept_pattern([&](std::size_t pattern) {
-        passed[passed_count] = static_cast<std::uint32_t>(pattern);
-        passed_count += candidate_filter_.may_hold(first_sums_[pattern]) ? 1 : 0;
-    });
+    first_sums.for_each_kept(first_sums.products(candidate_multiplier),
+                             [&](std::size_t pattern, std::uint32_t hash) {
+                                 if (candidate_filter_.may_hold_hash(hash)) {
+                                     passed[passed_count++] = static_cast<std::uint32_t>(pattern);
+                                 }
+                             });
 
     relations_.clear();
     for (std::size_t index = 0; index < passed_count; ++index) {
         const std::size_t first_pattern = passed[index];
-        const std::int32_t value = first_sums_[first_pattern];
+        const std::int32_t value = first_sums.at(first_pattern);
         std::size_t slot = top_hash_bits(value, candidate_multiplier, slot_bits);
         while (slot_values_[slot] != empty_slot && slot_values_[slot] != value) {
             slot = (slot + 1) & (slots - 1);

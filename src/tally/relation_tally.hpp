@@ -69,8 +69,6 @@ private:
     bool find_relations(std::span<const std::uint32_t> elements, std::size_t first_half);
     Answer merge_fallback(std::span<const std::uint32_t> elements, TallyRoute why);
 
-    std::vector<std::int32_t> first_sums_;
-    std::vector<std::int32_t> second_sums_;
     std::vector<std::uint32_t> passed_patterns_; // those that passed a filter
     // About 30,000 kept patterns in 2^21 bits let 1.4 % of the misses through; the candidates,
     // some thousand, are as sparse in 2^16 bits. The second filter hashes independently of the
