@@ -14,11 +14,13 @@
 #include <optional>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace cases {
 
@@ -57,6 +59,7 @@ public:
     explicit Descriptor(int descriptor = -1) : descriptor_(descriptor) {}
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
     ~Descriptor() { close(); }
 
     int get() const { return descriptor_; }
@@ -78,6 +81,24 @@ Descriptor open_or_fail(const std::filesystem::path& path, int flags, const char
                       reason(errno));
     }
     return Descriptor(descriptor);
+}
+
+// The case input, opened without waiting (a FIFO without a writer would block the open) and
+// judged on the open descriptor, so that only a regular file ever reaches the solution.
+Descriptor open_input(const std::filesystem::path& path) {
+    Descriptor input = open_or_fail(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, "the input");
+    struct stat status {};
+    if (::fstat(input.get(), &status) != 0) {
+        throw Failure(path.filename().string() + ": cannot read: " + reason(errno));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw Failure(path.filename().string() + ": not a regular file");
+    }
+    const int flags = ::fcntl(input.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(input.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        throw Failure(path.filename().string() + ": cannot read: " + reason(errno));
+    }
+    return input;
 }
 
 rlim_t clamp_limit(std::uint64_t value) {
@@ -188,7 +209,7 @@ std::chrono::microseconds to_duration(const timeval& time) {
 class PosixRunner final : public ProcessRunner {
 public:
     RunReport run(const RunRequest& request) override {
-        const Descriptor input = open_or_fail(request.input, O_RDONLY, "the input");
+        const Descriptor input = open_input(request.input);
         const Descriptor output =
             open_or_fail(request.output, O_WRONLY | O_CREAT | O_TRUNC, "the output capture");
         const Descriptor error =

@@ -6,7 +6,9 @@
 #include "support/run_program.hpp"
 #include "support/temp_folder.hpp"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace cases {
 namespace {
@@ -185,6 +187,35 @@ TEST(GradeSolution, ATerminatedGraderTakesItsRunAlong) {
     const pid_t solution = std::stoi(result.standard_output.substr(7));
     EXPECT_TRUE(testing::process_ends_soon(solution)) << "process " << solution << " survived";
     EXPECT_TRUE(scratch.names().empty());
+}
+
+// A case input that is no regular file is the folder's fault, not the solution's, and a FIFO
+// without a writer must not hold the grading up: the grader runs under a timeout here, so that
+// a wait shows as a failed test and not as a hung suite.
+TEST(GradeSolution, RefusesACaseInputThatIsNoRegularFile) {
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+    } table[] = {
+        {"fifo",
+         [](const std::filesystem::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"directory",
+         [](const std::filesystem::path& path) { std::filesystem::create_directory(path); }},
+    };
+    for (const auto& row : table) {
+        const SmallCases cases_folder;
+        const TempFolder where;
+        const std::filesystem::path input = cases_folder.path() / input_file_name(1);
+        std::filesystem::remove(input);
+        row.make(input);
+        const auto result = run_program(
+            "/usr/bin/timeout",
+            RunOptions(where.path(), {"10", grade_solution.string(), "--cases",
+                                      cases_folder.path().string(), "--", fixture, "loose"}));
+        EXPECT_EQ(result.exit_status, 2) << row.name;
+        EXPECT_EQ(result.standard_error, "grade-solution: .1.in: not a regular file\n") << row.name;
+        EXPECT_EQ(result.standard_output, "") << row.name;
+    }
 }
 
 TEST(GradeSolution, AFailedReportWriteIsAFailure) {
