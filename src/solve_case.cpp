@@ -28,8 +28,8 @@ constexpr const char* usage =
     "Reads a case input from standard input (the element count from 1 to 20, then the elements\n"
     "from 1 to 99999999, separated by any whitespace) and writes its answer to standard output\n"
     "in the answer file's format.\n"
-    "Exit status: 0 when answered, 1 for bad input, 2 on a usage error or when the answer\n"
-    "cannot be written.\n";
+    "Exit status: 0 when answered, 1 for bad input or input that cannot be read, 2 on a usage\n"
+    "error or when the answer cannot be written.\n";
 
 // The one call of the tally, so that another one can take its place.
 cases::Answer model_answer(std::span<const std::uint32_t> elements) {

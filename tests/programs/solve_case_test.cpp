@@ -78,6 +78,30 @@ TEST(SolveCase, BadInputGetsOneLineAndNoAnswer) {
     }
 }
 
+// Standard input that cannot be read at all: a folder, or no descriptor 0.
+TEST(SolveCase, AnUnreadableInputGetsOneLine) {
+    const TempFolder folder;
+    RunOptions from_folder(folder.path());
+    from_folder.standard_input = folder.path();
+    const std::string program = "'" + solve_case.string() + "'";
+    const struct {
+        const char* name;
+        testing::RunResult result;
+        std::string message;
+    } table[] = {
+        {"folder", run_program(solve_case, from_folder), "Is a directory"},
+        {"closed", run_program("/bin/sh", RunOptions(folder.path(), {"-c", program + " <&-"})),
+         "Bad file descriptor"},
+    };
+    for (const auto& row : table) {
+        EXPECT_EQ(row.result.exit_status, 1) << row.name;
+        EXPECT_EQ(row.result.standard_output, "") << row.name;
+        EXPECT_EQ(row.result.standard_error,
+                  "solve-case: standard input: cannot read: " + row.message + "\n")
+            << row.name;
+    }
+}
+
 TEST(SolveCase, AFailedAnswerWriteIsReported) {
     const TempFolder folder;
     // Twenty powers of two: all 2^20 sums distinct, an answer of megabytes.
