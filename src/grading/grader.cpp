@@ -149,8 +149,10 @@ bool grade_solution(const GradingSettings& settings, ProcessRunner& runner,
     std::vector<CaseResult> results;
     for (const int number : numbers) {
         results.push_back(grade_case(settings, limits, number, runner, scratch));
+        runner.stop_if_interrupted();
         report(case_line(results.back()));
     }
+    runner.stop_if_interrupted();
     report(summary_line(results, limits));
     return std::all_of(results.begin(), results.end(), [](const CaseResult& result) {
         return result.verdict.kind == VerdictKind::accepted;

@@ -46,6 +46,10 @@ public:
     // Runs the command to its end or its stop; when it returns, no process of the run is left.
     // Throws Failure if the command cannot be started at all.
     virtual RunReport run(const RunRequest& request) = 0;
+
+    // Throws Failure, "interrupted by SIGNAL", once the grading has been asked to stop, so that a
+    // signal that comes between runs or after the last one is not lost.
+    virtual void stop_if_interrupted() = 0;
 };
 
 #ifndef _WIN32

@@ -40,13 +40,32 @@ extern "C" void on_interrupt(int signal) {
     }
 }
 
+// Signals that stop the grading, unless the caller ignores them (as nohup does SIGHUP).
 void catch_interrupts() {
     struct sigaction action {};
     action.sa_handler = on_interrupt;
     sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        ::sigaction(signal, &action, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction previous {};
+        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+            ::sigaction(signal, &action, nullptr);
+        }
     }
+    // A closed report is a failed write to report, not a silent death that leaves the scratch
+    // space behind; the solution gets SIGPIPE back at its default.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+    // An inherited SIG_IGN would let the kernel reap every run before its status is read.
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ::sigaction(SIGCHLD, &standard, nullptr);
+}
+
+[[noreturn]] void fail_interrupted() {
+    throw Failure("interrupted by " + signal_name(interrupting_signal));
 }
 
 std::string reason(int error) {
@@ -264,6 +283,12 @@ public:
         return watch(child, request.limits);
     }
 
+    void stop_if_interrupted() override {
+        if (interrupting_signal != 0) {
+            fail_interrupted();
+        }
+    }
+
 private:
     static RunReport watch(pid_t child, const RunLimits& limits) {
         RunReport report;
@@ -306,7 +331,7 @@ private:
         }
         running_group = 0;
         if (interrupting_signal != 0) {
-            throw Failure("interrupted by " + signal_name(interrupting_signal));
+            fail_interrupted();
         }
         report.signalled = WIFSIGNALED(status);
         report.signal = report.signalled ? WTERMSIG(status) : 0;

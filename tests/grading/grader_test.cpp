@@ -20,6 +20,14 @@ public:
     std::map<std::string, std::string> output_for_input; // by the input's content
     std::vector<RunRequest> requests;
     std::vector<bool> working_folder_was_empty;
+    int interrupted_from_check = 0; // the check of the grading from which on it is interrupted
+    int checks = 0;
+
+    void stop_if_interrupted() override {
+        if (++checks == interrupted_from_check) {
+            throw Failure("interrupted by SIGINT");
+        }
+    }
 
     RunReport run(const RunRequest& request) override {
         requests.push_back(request);
@@ -120,6 +128,42 @@ TEST(Grader, RefusesFoldersItCannotGrade) {
                 << row.name;
         }
         EXPECT_TRUE(runner.requests.empty()) << row.name;
+    }
+}
+
+// An interrupt that comes when no run is going on: after the first of two runs (the second one
+// does not start) and after the last one (no summary). The scratch space goes either way.
+TEST(Grader, AnInterruptBetweenRunsStopsTheGrading) {
+    const struct {
+        const char* name;
+        int interrupted_from_check;
+        std::size_t runs;
+        std::size_t lines;
+    } table[] = {
+        {"after the first run", 1, 1, 0},
+        {"after the last run", 3, 2, 2},
+    };
+    for (const auto& row : table) {
+        const TempFolder cases_folder;
+        const TempFolder scratch;
+        write_case(cases_folder.path(), 1, {7});
+        write_case(cases_folder.path(), 2, {7, 8});
+        ScriptedRunner runner;
+        runner.interrupted_from_check = row.interrupted_from_check;
+        std::vector<std::string> lines;
+        GradingSettings settings;
+        settings.cases_folder = cases_folder.path();
+        settings.command = {"solution"};
+        try {
+            grade_solution(settings, runner, scratch.path(),
+                           [&](const std::string& line) { lines.push_back(line); });
+            ADD_FAILURE() << row.name << ": not stopped";
+        } catch (const Failure& failure) {
+            EXPECT_STREQ(failure.what(), "interrupted by SIGINT") << row.name;
+        }
+        EXPECT_EQ(runner.requests.size(), row.runs) << row.name;
+        EXPECT_EQ(lines.size(), row.lines) << row.name;
+        EXPECT_TRUE(scratch.names().empty()) << row.name;
     }
 }
 

@@ -78,6 +78,14 @@ TEST_F(PosixRunnerTest, CapsTheOutputOneBytePastTheLimit) {
     EXPECT_EQ(std::filesystem::file_size(output()), (1U << 20) + 1);
 }
 
+// The grader ignores SIGPIPE for itself; a solution that writes to a closed pipe dies of it, as
+// it would anywhere else.
+TEST_F(PosixRunnerTest, GivesTheCommandSigpipeAtItsDefault) {
+    const RunReport report = run({"/bin/sh", "-c", "kill -PIPE $$"});
+    EXPECT_TRUE(report.signalled);
+    EXPECT_EQ(report.signal, SIGPIPE);
+}
+
 TEST_F(PosixRunnerTest, KillsWhatTheCommandForked) {
     const TempFolder elsewhere;
     const auto pid_file = elsewhere.path() / "pid";

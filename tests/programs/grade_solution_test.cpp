@@ -166,27 +166,74 @@ TEST(GradeSolution, OptionsAfterTheCommandBelongToIt) {
 }
 
 // Stopping the grader stops the run: the solution's group is killed, the scratch space removed.
-TEST(GradeSolution, ATerminatedGraderTakesItsRunAlong) {
+// A signal the caller ignores stays ignored, as under nohup. The shell would start its
+// background job with SIGINT and SIGQUIT ignored; env gives them back their default.
+TEST(GradeSolution, AStoppedGraderTakesItsRunAlong) {
+    const struct {
+        const char* name;
+        std::string env_options;
+        std::string signals; // sent in turn, a moment apart
+        std::string message;
+    } table[] = {
+        {"SIGTERM", "", "TERM", "interrupted by SIGTERM"},
+        {"SIGINT", "", "INT", "interrupted by SIGINT"},
+        {"SIGQUIT", "", "QUIT", "interrupted by SIGQUIT"},
+        {"IgnoredSIGHUP", "--ignore-signal=HUP", "HUP TERM", "interrupted by SIGTERM"},
+    };
+    for (const auto& row : table) {
+        const SmallCases cases_folder;
+        const TempFolder where;
+        const TempFolder scratch;
+        const std::string pid_file = (where.path() / "pid").string();
+        const std::string script = "TMPDIR='" + scratch.path().string() +
+                                   "' env --default-signal=INT,QUIT " + row.env_options + " '" +
+                                   grade_solution.string() + "' --cases '" +
+                                   cases_folder.path().string() + "' --time-limit 100 -- '" +
+                                   fixture + "' sleep '" + pid_file +
+                                   "' & grader=$!\n"
+                                   "while [ ! -s '" +
+                                   pid_file +
+                                   "' ]; do sleep 0.01; done\n"
+                                   "for signal in " +
+                                   row.signals +
+                                   "; do sleep 0.2; kill -$signal $grader; done\n"
+                                   "wait $grader; echo \"exit $?\"; cat '" +
+                                   pid_file + "'\n";
+        const auto result = run_program("/bin/sh", RunOptions(where.path(), {"-c", script}));
+        EXPECT_EQ(result.standard_error, "grade-solution: " + row.message + "\n") << row.name;
+        EXPECT_EQ(first_line(result.standard_output), "exit 2") << row.name;
+        const pid_t solution = std::stoi(result.standard_output.substr(7));
+        EXPECT_TRUE(testing::process_ends_soon(solution))
+            << row.name << ": process " << solution << " survived";
+        EXPECT_TRUE(scratch.names().empty()) << row.name;
+    }
+}
+
+// A reader that has gone away: the report fails, and the grader still cleans up after itself.
+TEST(GradeSolution, AClosedReportIsAFailedWrite) {
     const SmallCases cases_folder;
     const TempFolder where;
     const TempFolder scratch;
-    const std::string pid_file = (where.path() / "pid").string();
-    const std::string script = "TMPDIR='" + scratch.path().string() + "' '" +
-                               grade_solution.string() + "' --cases '" +
-                               cases_folder.path().string() + "' --time-limit 100 -- '" + fixture +
-                               "' sleep '" + pid_file +
-                               "' & grader=$!\n"
-                               "while [ ! -s '" +
-                               pid_file +
-                               "' ]; do sleep 0.01; done\n"
-                               "kill -TERM $grader; wait $grader; echo \"exit $?\"; cat '" +
-                               pid_file + "'\n";
+    const std::string script = "exec 3>&1; { sleep 0.3; TMPDIR='" + scratch.path().string() +
+                               "' '" + grade_solution.string() + "' --cases '" +
+                               cases_folder.path().string() + "' -- '" + fixture +
+                               "' loose; echo \"exit $?\" >&3; } | true\n";
     const auto result = run_program("/bin/sh", RunOptions(where.path(), {"-c", script}));
-    EXPECT_EQ(result.standard_error, "grade-solution: interrupted by SIGTERM\n");
-    ASSERT_EQ(first_line(result.standard_output), "exit 2");
-    const pid_t solution = std::stoi(result.standard_output.substr(7));
-    EXPECT_TRUE(testing::process_ends_soon(solution)) << "process " << solution << " survived";
+    EXPECT_EQ(result.standard_output, "exit 2\n");
+    EXPECT_EQ(result.standard_error, "grade-solution: cannot write the report: Broken pipe\n");
     EXPECT_TRUE(scratch.names().empty());
+}
+
+// With SIGCHLD ignored, as a caller may leave it, the kernel would reap each run unseen.
+TEST(GradeSolution, AnInheritedIgnoredSigchldChangesNoVerdict) {
+    const SmallCases cases_folder;
+    const TempFolder where;
+    const auto result = run_program(
+        "/usr/bin/env",
+        RunOptions(where.path(), {"--ignore-signal=CHLD", grade_solution.string(), "--cases",
+                                  cases_folder.path().string(), "--", fixture, "loose"}));
+    EXPECT_EQ(result.exit_status, 0) << result.standard_output;
+    EXPECT_EQ(result.standard_output.rfind("case 1: accepted, ", 0), 0U) << result.standard_output;
 }
 
 // A case input that is no regular file is the folder's fault, not the solution's, and a FIFO
