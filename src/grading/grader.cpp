@@ -20,6 +20,22 @@ namespace {
 
 constexpr std::size_t shown_error_bytes = 100;
 
+// Removes a folder a run may have worked in. A run can leave folders without the owner's write
+// permission, whose entries remove_all cannot unlink; the owner gets it back on each first.
+void remove_run_tree(const std::filesystem::path& root, std::error_code& error) {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ignored);
+    for (fs::recursive_directory_iterator entry(root, ignored), end; !ignored && entry != end;
+         entry.increment(ignored)) {
+        // Not through a symbolic link: that could reach folders the run does not own.
+        if (entry->symlink_status(ignored).type() == fs::file_type::directory) {
+            fs::permissions(entry->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+    }
+    fs::remove_all(root, error);
+}
+
 // A private folder for the captures and the working folders, removed with its content at the end.
 class ScratchFolder {
 public:
@@ -35,7 +51,7 @@ public:
     ScratchFolder& operator=(const ScratchFolder&) = delete;
     ~ScratchFolder() {
         std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
+        remove_run_tree(path_, ignored);
     }
 
     const std::filesystem::path& path() const { return path_; }
@@ -117,7 +133,7 @@ CaseResult grade_case(const GradingSettings& settings, const RunLimits& limits, 
                       (error ? error.message() : "it exists"));
     }
     const RunReport report = runner.run(request);
-    std::filesystem::remove_all(request.working_folder, error);
+    remove_run_tree(request.working_folder, error);
     if (error) {
         throw Failure("cannot remove the working folder " + request.working_folder.string() + ": " +
                       error.message());

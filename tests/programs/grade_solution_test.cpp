@@ -9,6 +9,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace cases {
 namespace {
@@ -234,6 +235,38 @@ TEST(GradeSolution, AnInheritedIgnoredSigchldChangesNoVerdict) {
                                   cases_folder.path().string(), "--", fixture, "loose"}));
     EXPECT_EQ(result.exit_status, 0) << result.standard_output;
     EXPECT_EQ(result.standard_output.rfind("case 1: accepted, ", 0), 0U) << result.standard_output;
+}
+
+// A solution that leaves a folder it cannot write to, in its working folder or beside it: the
+// grader still removes everything. Root passes every permission bit, so the grader then runs as
+// nobody.
+TEST(GradeSolution, RemovesFoldersTheRunLeftReadOnly) {
+    const std::vector<std::string> unprivileged =
+        ::geteuid() == 0 ? std::vector<std::string>{"/usr/bin/setpriv", "--reuid=65534",
+                                                    "--regid=65534", "--clear-groups"}
+                         : std::vector<std::string>{};
+    for (const char* folder : {"d", "../d"}) {
+        const SmallCases cases_folder;
+        const TempFolder scratch;
+        using std::filesystem::perms;
+        std::filesystem::permissions(cases_folder.path(), perms::all);
+        std::filesystem::permissions(scratch.path(), perms::all);
+        std::vector<std::string> command = unprivileged;
+        command.insert(command.end(), {"/usr/bin/env", "TMPDIR=" + scratch.path().string(),
+                                       grade_solution.string(), "--cases",
+                                       cases_folder.path().string(), "--", "/bin/sh", "-c",
+                                       std::string("mkdir -p ") + folder + " && touch " + folder +
+                                           "/f && chmod 555 " + folder});
+        const std::filesystem::path program = command.front();
+        command.erase(command.begin());
+        const auto result = run_program(program, RunOptions(cases_folder.path(), command));
+        EXPECT_EQ(result.exit_status, 1) << folder << ": " << result.standard_error;
+        EXPECT_EQ(result.standard_error, "") << folder;
+        EXPECT_EQ(first_line(result.standard_output),
+                  "case 1: wrong answer: line 1, token 1: the output ends, expected 2")
+            << folder;
+        EXPECT_TRUE(scratch.names().empty()) << folder;
+    }
 }
 
 // A case input that is no regular file is the folder's fault, not the solution's, and a FIFO
