@@ -133,13 +133,21 @@ struct ChildLimits {
     rlimit file_size;
 };
 
-// `wanted` as soft and hard limit, or the caller's own hard limit if that is lower: a process
-// cannot raise it.
-rlimit within_own(int resource, rlim_t wanted) {
+struct LimitName {
+    const char* what;
+    const char* shell_option;
+    const char* unit;
+};
+
+// `wanted` as soft and hard limit. A process cannot raise its hard limit: when the caller's own
+// is lower, the run would silently get less than its limits promise, so the grading stops.
+rlimit within_own(int resource, rlim_t wanted, LimitName name) {
     rlimit own{};
     if (::getrlimit(resource, &own) == 0 && own.rlim_max != RLIM_INFINITY &&
         own.rlim_max < wanted) {
-        wanted = own.rlim_max;
+        throw Failure(std::string("the hard ") + name.what + " limit (ulimit " + name.shell_option +
+                      ") is " + std::to_string(own.rlim_max) + " " + name.unit + ", below the " +
+                      std::to_string(wanted) + " " + name.unit + " a run needs; raise it");
     }
     return {wanted, wanted};
 }
@@ -150,9 +158,10 @@ ChildLimits child_limits(const RunLimits& limits) {
     const rlim_t address_space = clamp_limit(limits.memory_bytes * 4 + (std::uint64_t{1} << 30));
     // One byte of room, so that an output of exactly the cap is told from one cut at the cap.
     const rlim_t file_size = clamp_limit(limits.output_bytes + 1);
-    rlimit cpu = within_own(RLIMIT_CPU, cpu_seconds + 1);
-    cpu.rlim_cur = std::min(cpu.rlim_cur, cpu_seconds);
-    return {cpu, within_own(RLIMIT_AS, address_space), within_own(RLIMIT_FSIZE, file_size)};
+    rlimit cpu = within_own(RLIMIT_CPU, cpu_seconds + 1, {"CPU time", "-t", "s"});
+    cpu.rlim_cur = cpu_seconds;
+    return {cpu, within_own(RLIMIT_AS, address_space, {"address space", "-v", "bytes"}),
+            within_own(RLIMIT_FSIZE, file_size, {"file size", "-f", "bytes"})};
 }
 
 // Runs in the forked child: only async-signal-safe calls until exec. A failure is written to
@@ -228,6 +237,7 @@ std::chrono::microseconds to_duration(const timeval& time) {
 class PosixRunner final : public ProcessRunner {
 public:
     RunReport run(const RunRequest& request) override {
+        const ChildLimits limits = child_limits(request.limits);
         const Descriptor input = open_input(request.input);
         const Descriptor output =
             open_or_fail(request.output, O_WRONLY | O_CREAT | O_TRUNC, "the output capture");
@@ -256,7 +266,6 @@ public:
         }
         argv.push_back(nullptr);
         const std::string folder = request.working_folder.string();
-        const ChildLimits limits = child_limits(request.limits);
 
         const pid_t child = ::fork();
         if (child < 0) {

@@ -269,6 +269,36 @@ TEST(GradeSolution, RemovesFoldersTheRunLeftReadOnly) {
     }
 }
 
+// A caller's hard limit below what a run is given would turn into wrong verdicts: refused first.
+TEST(GradeSolution, RefusesCallerLimitsBelowTheRunsOwn) {
+    const SmallCases cases_folder;
+    const TempFolder where;
+    const struct {
+        const char* name;
+        std::string ulimit;
+        std::string message;
+    } table[] = {
+        {"file size", "-f 1",
+         "the hard file size limit (ulimit -f) is 512 bytes, below the 67108865 bytes a run needs"},
+        {"CPU time", "-t 2",
+         "the hard CPU time limit (ulimit -t) is 2 s, below the 3 s a run needs"},
+        {"address space", "-v 1048576",
+         "the hard address space limit (ulimit -v) is 1073741824 bytes, below the 1342177280 "
+         "bytes a run needs"},
+    };
+    for (const auto& row : table) {
+        const std::string script = "ulimit " + row.ulimit + " && exec '" + grade_solution.string() +
+                                   "' --cases '" + cases_folder.path().string() +
+                                   "' --time-limit 0.3 --memory-limit 64 -- '" + fixture +
+                                   "' loose";
+        const auto result = run_program("/bin/sh", RunOptions(where.path(), {"-c", script}));
+        EXPECT_EQ(result.exit_status, 2) << row.name;
+        EXPECT_EQ(result.standard_output, "") << row.name;
+        EXPECT_EQ(result.standard_error, "grade-solution: " + row.message + "; raise it\n")
+            << row.name;
+    }
+}
+
 // A case input that is no regular file is the folder's fault, not the solution's, and a FIFO
 // without a writer must not hold the grading up: the grader runs under a timeout here, so that
 // a wait shows as a failed test and not as a hung suite.
@@ -301,13 +331,13 @@ TEST(GradeSolution, RefusesACaseInputThatIsNoRegularFile) {
 TEST(GradeSolution, AFailedReportWriteIsAFailure) {
     const SmallCases cases_folder;
     const TempFolder where;
-    RunOptions options(where.path(),
-                       {"--cases", cases_folder.path().string(), "--", fixture, "loose"});
-    // Room for the first line and the message, not for the second line.
-    options.file_size_limit = 64;
-    const auto result = run_program(grade_solution, options);
+    const std::string script = "exec '" + grade_solution.string() + "' --cases '" +
+                               cases_folder.path().string() + "' -- '" + fixture +
+                               "' loose > /dev/full";
+    const auto result = run_program("/bin/sh", RunOptions(where.path(), {"-c", script}));
     EXPECT_EQ(result.exit_status, 2);
-    EXPECT_EQ(result.standard_error, "grade-solution: cannot write the report: File too large\n");
+    EXPECT_EQ(result.standard_error,
+              "grade-solution: cannot write the report: No space left on device\n");
 }
 
 } // namespace
