@@ -77,13 +77,15 @@ int main(int argc, char** argv) {
         }
         if (argument == "--help" || argument == "-h") {
             return std::fputs(usage, stdout) < 0 || std::fflush(stdout) != 0
-                       ? fail("cannot write the usage", 2)
+                       ? fail("cannot write the usage: " + std::generic_category().message(errno),
+                              2)
                        : 0;
         }
         if (argument == "--version") {
             return std::fputs("solve-case " CASES_VERSION "\n", stdout) < 0 ||
                            std::fflush(stdout) != 0
-                       ? fail("cannot write the version", 2)
+                       ? fail("cannot write the version: " + std::generic_category().message(errno),
+                              2)
                        : 0;
         }
         return fail((argument.size() > 1 && argument.front() == '-' ? "unknown option "

@@ -118,6 +118,22 @@ TEST(SolveCase, AFailedAnswerWriteIsReported) {
     EXPECT_EQ(result.standard_error, "solve-case: cannot write the answer: File too large\n");
 }
 
+TEST(SolveCase, UsageAndVersionThatCannotBeWrittenAreReported) {
+    const TempFolder folder;
+    const struct {
+        const char* option;
+        const char* what;
+    } table[] = {{"--help", "usage"}, {"--version", "version"}};
+    for (const auto& row : table) {
+        const std::string script =
+            "exec '" + solve_case.string() + "' " + row.option + " > /dev/full";
+        const auto result = run_program("/bin/sh", RunOptions(folder.path(), {"-c", script}));
+        EXPECT_EQ(result.exit_status, 2) << row.option;
+        EXPECT_EQ(result.standard_error, std::string("solve-case: cannot write the ") + row.what +
+                                             ": No space left on device\n");
+    }
+}
+
 TEST(SolveCase, Usage) {
     const TempFolder folder;
     const auto version = run_program(solve_case, RunOptions(folder.path(), {"--version"}));
