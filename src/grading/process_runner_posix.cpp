@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -132,6 +134,33 @@ struct ChildLimits {
     rlimit address_space;
     rlimit file_size;
 };
+
+// The program a bare name stands for, found as the shell finds it but from the grader's folder:
+// the run's working folder is empty, and a relative entry of PATH (".", or an empty one) would
+// otherwise be looked up there. None when no entry holds it; exec then reports why.
+std::optional<std::filesystem::path> find_in_path(const std::string& name) {
+    const char* const path = std::getenv("PATH");
+    if (path == nullptr) {
+        return std::nullopt;
+    }
+    std::string_view entries = path;
+    for (;;) {
+        const std::size_t colon = entries.find(':');
+        const std::string_view entry = entries.substr(0, colon);
+        std::error_code error;
+        const std::filesystem::path candidate =
+            std::filesystem::absolute(entry.empty() ? "." : std::filesystem::path(entry), error) /
+            name;
+        if (!error && std::filesystem::is_regular_file(candidate, error) &&
+            ::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        if (colon == std::string_view::npos) {
+            return std::nullopt;
+        }
+        entries.remove_prefix(colon + 1);
+    }
+}
 
 struct LimitName {
     const char* what;
@@ -259,6 +288,8 @@ public:
         // A path is taken from the grader's folder, not from the run's working folder.
         if (words.front().find('/') != std::string::npos) {
             words.front() = std::filesystem::absolute(words.front()).string();
+        } else if (const auto found = find_in_path(words.front())) {
+            words.front() = found->string();
         }
         std::vector<char*> argv;
         for (std::string& word : words) {

@@ -167,6 +167,20 @@ TEST(GradeSolution, UsageAndVersionThatCannotBeWrittenAreReported) {
     }
 }
 
+// A relative PATH entry means the grader's folder, not the run's empty working folder.
+TEST(GradeSolution, FindsABareNameThroughARelativePathEntry) {
+    const SmallCases cases_folder;
+    const TempFolder where;
+    std::filesystem::create_directory(where.path() / "bin");
+    std::filesystem::create_symlink(fixture, where.path() / "bin" / "solution");
+    const auto result = run_program(
+        "/usr/bin/env",
+        RunOptions(where.path(), {"PATH=bin:/usr/bin:/bin", grade_solution.string(), "--cases",
+                                  cases_folder.path().string(), "--", "solution", "loose"}));
+    EXPECT_EQ(result.exit_status, 0) << result.standard_error;
+    EXPECT_EQ(result.standard_output.rfind("case 1: accepted, ", 0), 0U) << result.standard_output;
+}
+
 TEST(GradeSolution, OptionsAfterTheCommandBelongToIt) {
     const SmallCases cases_folder;
     const TempFolder where;
