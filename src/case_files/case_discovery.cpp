@@ -25,7 +25,8 @@ CaseFolder discover_cases(const std::filesystem::path& folder) {
     std::map<int, DiscoveredCase> by_number;
     CaseFolder found;
     for (; entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
+        const std::u8string wide_safe_name = entry->path().filename().u8string();
+        const std::string name(wide_safe_name.begin(), wide_safe_name.end());
         if (const auto case_file = parse_case_file_name(name)) {
             DiscoveredCase& discovered =
                 by_number
@@ -34,8 +35,11 @@ CaseFolder discover_cases(const std::filesystem::path& folder) {
                     .first->second;
             (case_file->kind == CaseFileKind::input ? discovered.has_input
                                                     : discovered.has_answer) = true;
+        } else if (is_oversized_case_file_name(name)) {
+            found.oversized.push_back(name);
         } else if (const auto target = temporary_sibling_target(name);
-                   target && parse_case_file_name(*target)) {
+                   target &&
+                   (parse_case_file_name(*target) || is_oversized_case_file_name(*target))) {
             found.leftovers.push_back(name);
         }
     }
@@ -46,6 +50,7 @@ CaseFolder discover_cases(const std::filesystem::path& folder) {
         found.cases.push_back(discovered);
     }
     std::sort(found.leftovers.begin(), found.leftovers.end());
+    std::sort(found.oversized.begin(), found.oversized.end());
     return found;
 }
 

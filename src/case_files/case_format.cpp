@@ -1,5 +1,6 @@
 #include "case_files/case_format.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -34,21 +35,39 @@ std::string two_line_file(std::uint64_t head, std::span<const std::uint32_t> lis
     return text;
 }
 
-// The case number of a name between its leading dot and its ending, if it is one.
-std::optional<int> case_number_of(std::string_view digits) {
-    constexpr std::size_t most_digits = 9; // keeps the number inside an int
-    if (digits.empty() || digits.size() > most_digits || digits.front() == '0') {
+// The digits and the kind of a name ".DIGITS.in" or ".DIGITS.out" whose digits have no leading
+// zero, of any length.
+struct CaseFileNameParts {
+    std::string_view digits;
+    CaseFileKind kind;
+};
+
+std::optional<CaseFileNameParts> split_case_file_name(std::string_view name) {
+    if (name.empty() || name.front() != '.') {
         return std::nullopt;
     }
-    int number = 0;
-    for (const char digit : digits) {
-        if (digit < '0' || digit > '9') {
-            return std::nullopt;
+    name.remove_prefix(1);
+    const struct {
+        std::string_view ending;
+        CaseFileKind kind;
+    } endings[] = {{".in", CaseFileKind::input}, {".out", CaseFileKind::answer}};
+    for (const auto& [ending, kind] : endings) {
+        if (!name.ends_with(ending)) {
+            continue;
         }
-        number = number * 10 + (digit - '0');
+        const std::string_view digits = name.substr(0, name.size() - ending.size());
+        const bool decimal =
+            !digits.empty() && digits.front() != '0' &&
+            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (decimal) {
+            return CaseFileNameParts{digits, kind};
+        }
     }
-    return number;
+    return std::nullopt;
 }
+
+// max_case_number has nine digits, so a number of up to nine fits and one of more is too large.
+constexpr std::size_t most_case_number_digits = 9;
 
 } // namespace
 
@@ -61,22 +80,20 @@ std::string answer_file_name(int case_number) {
 }
 
 std::optional<CaseFileName> parse_case_file_name(std::string_view name) {
-    if (name.empty() || name.front() != '.') {
+    const auto parts = split_case_file_name(name);
+    if (!parts || parts->digits.size() > most_case_number_digits) {
         return std::nullopt;
     }
-    name.remove_prefix(1);
-    const struct {
-        std::string_view ending;
-        CaseFileKind kind;
-    } endings[] = {{".in", CaseFileKind::input}, {".out", CaseFileKind::answer}};
-    for (const auto& [ending, kind] : endings) {
-        if (name.size() > ending.size() && name.ends_with(ending)) {
-            if (const auto number = case_number_of(name.substr(0, name.size() - ending.size()))) {
-                return CaseFileName{*number, kind};
-            }
-        }
+    int number = 0;
+    for (const char digit : parts->digits) {
+        number = number * 10 + (digit - '0');
     }
-    return std::nullopt;
+    return CaseFileName{number, parts->kind};
+}
+
+bool is_oversized_case_file_name(std::string_view name) {
+    const auto parts = split_case_file_name(name);
+    return parts && parts->digits.size() > most_case_number_digits;
 }
 
 bool is_generated_case(int case_number) {

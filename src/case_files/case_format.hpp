@@ -60,9 +60,16 @@ struct CaseFileName {
     CaseFileKind kind;
 };
 
+// The largest case number: every case number fits in an int.
+inline constexpr int max_case_number = 999'999'999;
+
 // The case a file name stands for: ".N.in" or ".N.out" with N a positive decimal number without
-// sign or leading zero. Anything else is no case file.
+// sign or leading zero, at most max_case_number. Anything else is no case file.
 std::optional<CaseFileName> parse_case_file_name(std::string_view name);
+
+// A name of that form whose N is larger than max_case_number: plainly meant as a case file, but
+// no case can have its number.
+bool is_oversized_case_file_name(std::string_view name);
 
 bool is_generated_case(int case_number);
 

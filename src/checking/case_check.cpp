@@ -7,6 +7,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace cases {
@@ -125,7 +126,11 @@ std::vector<CaseVerdict> check_cases(CaseFileSource& files, const std::filesyste
     std::vector<std::jthread> workers;
     const std::size_t helpers = std::min<std::size_t>(std::max(threads, 1U), wanted.size()) - 1;
     for (std::size_t started = 0; started < helpers; ++started) {
-        workers.emplace_back(work);
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) { // no thread to be had: the others do its share
+            break;
+        }
     }
     work();
     workers.clear();

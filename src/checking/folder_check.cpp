@@ -24,31 +24,36 @@ int check_folder(const std::filesystem::path& folder, CaseFileSource& files, Dra
     if (error || !enterable) {
         throw Failure("cannot enter folder " + display_path(folder) + ": " + error.message());
     }
-    const auto report_leftovers = [&] {
+    // Files that fail the folder whatever its cases say.
+    const auto report_strays = [&] {
+        for (const std::string& name : found.oversized) {
+            report.line(name + ": the case number is larger than " +
+                        std::to_string(max_case_number) + ", so no case can be numbered so");
+        }
         for (const std::string& leftover : found.leftovers) {
             report.line("leftover " + leftover +
                         ": a temporary file of an interrupted gen-cases, not to be uploaded");
         }
     };
+    const bool strays = !found.oversized.empty() || !found.leftovers.empty();
     if (found.cases.empty()) {
         report.line("no case files in " + display_path(folder) +
                     ": gen-cases writes them into the folder it runs in");
-        report_leftovers();
+        report_strays();
         return 1;
     }
     const std::vector<CaseVerdict> verdicts = check_cases(files, folder, found, threads);
     for (const CaseVerdict& verdict : verdicts) {
         report.line("case " + std::to_string(verdict.case_number) + ": " + verdict.description);
     }
-    report_leftovers();
+    report_strays();
     report.line(provenance_line(inputs_differing_from_generator(verdicts, draws)));
     const auto verified =
         std::count_if(verdicts.begin(), verdicts.end(),
                       [](const CaseVerdict& verdict) { return verdict.verified; });
     report.line(std::to_string(verified) + " of " + std::to_string(verdicts.size()) +
                 " cases verified");
-    return verified == static_cast<std::ptrdiff_t>(verdicts.size()) && found.leftovers.empty() ? 0
-                                                                                               : 1;
+    return verified == static_cast<std::ptrdiff_t>(verdicts.size()) && !strays ? 0 : 1;
 }
 
 } // namespace cases

@@ -49,6 +49,13 @@ TEST(CaseFileName, ParsesOnlyPositiveDecimalCaseNumbers) {
             EXPECT_EQ(parsed->kind, row.kind);
         }
     }
+    for (const char* name : {".1000000000.in", ".12345678901234567890.out"}) {
+        EXPECT_TRUE(is_oversized_case_file_name(name)) << name;
+    }
+    for (const char* name :
+         {".999999999.in", ".01234567890.in", ".1234567890.ans", "1234567890.in"}) {
+        EXPECT_FALSE(is_oversized_case_file_name(name)) << name;
+    }
     EXPECT_EQ(input_file_name(16), ".16.in");
     EXPECT_EQ(answer_file_name(7), ".7.out");
 }

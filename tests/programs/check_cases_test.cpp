@@ -110,6 +110,16 @@ TEST_F(CheckedFolder, ChecksHandMadeCasesAndLeftoversWithTheGeneratedOnes) {
     const auto leftover = check();
     EXPECT_EQ(leftover.exit_status, 1);
     EXPECT_TRUE(contains(leftover.standard_output, "\n17 of 17 cases verified\n"));
+
+    // So does a case file whose number no case can have.
+    std::filesystem::remove(folder_.path() / ".16.out.6547.0.tmp");
+    write_file(folder_.path() / ".1234567890.out", "7\n1 ");
+    const auto oversized = check();
+    EXPECT_EQ(oversized.exit_status, 1);
+    EXPECT_TRUE(contains(oversized.standard_output,
+                         "\n.1234567890.out: the case number is larger than 999999999, so no "
+                         "case can be numbered so\n"))
+        << oversized.standard_output;
 }
 
 TEST_F(CheckedFolder, SaysWhenTheInputsAreNotTheGeneratorsWithoutFailingThem) {
