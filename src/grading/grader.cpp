@@ -97,8 +97,15 @@ std::optional<TokenMismatch> compare_output(const std::filesystem::path& path,
 }
 
 std::vector<int> case_numbers(const std::filesystem::path& folder) {
+    const CaseFolder listed = discover_cases(folder);
+    // Meant as a case, but no case can have its number: grading around it would hide it.
+    if (!listed.oversized.empty()) {
+        throw Failure("folder " + folder.string() + ": " + listed.oversized.front() +
+                      ": the case number is larger than " + std::to_string(max_case_number) +
+                      ", so no case can be numbered so");
+    }
     std::vector<int> numbers;
-    for (const DiscoveredCase& found : discover_cases(folder).cases) {
+    for (const DiscoveredCase& found : listed.cases) {
         if (found.has_input != found.has_answer) {
             const int number = found.case_number;
             throw Failure("folder " + folder.string() + ": case " + std::to_string(number) +

@@ -113,6 +113,10 @@ TEST(Grader, RefusesFoldersItCannotGrade) {
         {"no cases", {"notes.txt", ".16.in.tmp"}, " holds no cases (no .N.in with its .N.out)"},
         {"input without answer", {".3.in", ".4.in", ".4.out"}, ": case 3 has .3.in but no .3.out"},
         {"answer without input", {".4.out"}, ": case 4 has .4.out but no .4.in"},
+        {"case number too large",
+         {".3.in", ".3.out", ".9999999999.out", ".1234567890.in"},
+         ": .1234567890.in: the case number is larger than " + std::to_string(max_case_number) +
+             ", so no case can be numbered so"},
     };
     for (const auto& row : table) {
         const TempFolder cases_folder;
