@@ -8,7 +8,6 @@
 #include "grading/verdict.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -66,11 +65,8 @@ std::uint64_t size_or_zero(const std::filesystem::path& path) {
     return error ? 0 : size;
 }
 
-std::string first_line_of(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::array<char, shown_error_bytes + 1> start{};
-    file.read(start.data(), static_cast<std::streamsize>(start.size()));
-    std::string_view text(start.data(), static_cast<std::size_t>(file.gcount()));
+std::string first_line_of(std::string_view text) {
+    text = text.substr(0, std::min(text.size(), shown_error_bytes + 1));
     text = text.substr(0, text.find('\n'));
     if (!text.empty() && text.back() == '\r') {
         text.remove_suffix(1);
@@ -145,8 +141,8 @@ CaseResult grade_case(const GradingSettings& settings, const RunLimits& limits, 
         throw Failure("cannot remove the working folder " + request.working_folder.string() + ": " +
                       error.message());
     }
-    const RunTraces traces{size_or_zero(request.output), size_or_zero(request.error),
-                           first_line_of(request.error)};
+    const RunTraces traces{size_or_zero(request.output), report.error_size,
+                           first_line_of(report.error_start)};
     if (auto verdict = verdict_of_ending(report, limits, traces)) {
         return {case_number, std::move(*verdict), report};
     }

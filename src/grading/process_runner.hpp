@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -23,9 +24,12 @@ struct RunRequest {
     std::filesystem::path working_folder;
     std::filesystem::path input;  // becomes standard input
     std::filesystem::path output; // receives standard output
-    std::filesystem::path error;  // receives standard error
+    std::filesystem::path error;  // receives standard error where it cannot be kept in memory
     RunLimits limits;
 };
+
+// Enough of standard error for the first line that a verdict shows.
+inline constexpr std::size_t kept_error_bytes = 4096;
 
 // Why the runner stopped a run before it ended by itself.
 enum class RunStop { none, cpu_time, wall_time, memory };
@@ -37,6 +41,8 @@ struct RunReport {
     RunStop stop = RunStop::none;
     std::chrono::microseconds cpu_time{0};
     std::uint64_t peak_memory_bytes = 0;
+    std::uint64_t error_size = 0; // bytes written to standard error
+    std::string error_start;      // its first bytes, at most kept_error_bytes
 };
 
 class ProcessRunner {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <sstream>
 #include <string_view>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -162,6 +163,46 @@ std::optional<std::filesystem::path> find_in_path(const std::string& name) {
     }
 }
 
+// Where standard error goes: in memory where the system allows, so that a full disk under the
+// scratch space cannot swallow the solution's own account of what went wrong; else `fallback`.
+// The output cap holds for both.
+Descriptor open_error_capture(const std::filesystem::path& fallback) {
+#ifdef __linux__
+    const int memory = ::memfd_create("standard error", MFD_CLOEXEC);
+    if (memory >= 0) {
+        return Descriptor(memory);
+    }
+#endif
+    return open_or_fail(fallback, O_RDWR | O_CREAT | O_TRUNC, "the error capture");
+}
+
+void read_back_error(int capture, RunReport& report) {
+    struct stat status {};
+    if (::fstat(capture, &status) != 0) {
+        throw Failure("cannot read the error capture: " + reason(errno));
+    }
+    report.error_size = static_cast<std::uint64_t>(status.st_size);
+    report.error_start.resize(
+        static_cast<std::size_t>(std::min<std::uint64_t>(report.error_size, kept_error_bytes)));
+    std::size_t filled = 0;
+    while (filled < report.error_start.size()) {
+        const ::ssize_t got =
+            ::pread(capture, report.error_start.data() + filled, report.error_start.size() - filled,
+                    static_cast<off_t>(filled));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            throw Failure("cannot read the error capture: " + reason(errno));
+        }
+        if (got == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    report.error_start.resize(filled);
+}
+
 struct LimitName {
     const char* what;
     const char* shell_option;
@@ -270,8 +311,7 @@ public:
         const Descriptor input = open_input(request.input);
         const Descriptor output =
             open_or_fail(request.output, O_WRONLY | O_CREAT | O_TRUNC, "the output capture");
-        const Descriptor error =
-            open_or_fail(request.error, O_WRONLY | O_CREAT | O_TRUNC, "the error capture");
+        const Descriptor error = open_error_capture(request.error);
         int report_pipe[2];
         if (::pipe(report_pipe) != 0) {
             throw Failure("cannot make a pipe: " + reason(errno));
@@ -320,7 +360,9 @@ public:
             running_group = 0;
             throw Failure("cannot run " + request.command.front() + ": " + reason(start_error));
         }
-        return watch(child, request.limits);
+        RunReport report = watch(child, request.limits);
+        read_back_error(error.get(), report);
+        return report;
     }
 
     void stop_if_interrupted() override {

@@ -35,7 +35,6 @@ public:
                                            std::filesystem::is_empty(request.working_folder));
         testing::write_file(request.working_folder / "left-behind", "x");
         testing::write_file(request.output, output_for_input[testing::read_file(request.input)]);
-        testing::write_file(request.error, "");
         RunReport report;
         report.cpu_time = std::chrono::milliseconds(10 * static_cast<int>(requests.size()));
         report.peak_memory_bytes = 1 << 20;
