@@ -88,6 +88,16 @@ void write_line(const std::string& line) {
     }
 }
 
+// The usage or the version on standard output; the exit status.
+int write_text(const char* text) {
+    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "grade-solution: cannot write the report: %s\n",
+                     std::generic_category().message(errno).c_str());
+        return 2;
+    }
+    return 0;
+}
+
 std::filesystem::path scratch_parent() {
     std::error_code error;
     const auto parent = std::filesystem::temp_directory_path(error);
@@ -107,13 +117,10 @@ int main(int argc, char** argv) {
             break;
         }
         if (argument == "--help" || argument == "-h") {
-            return std::fputs(usage, stdout) < 0 || std::fflush(stdout) != 0 ? 2 : 0;
+            return write_text(usage);
         }
         if (argument == "--version") {
-            return std::fputs("grade-solution " CASES_VERSION "\n", stdout) < 0 ||
-                           std::fflush(stdout) != 0
-                       ? 2
-                       : 0;
+            return write_text("grade-solution " CASES_VERSION "\n");
         }
         if (argument == "--cases" || argument == "--time-limit" || argument == "--memory-limit") {
             if (index + 1 == argc) {

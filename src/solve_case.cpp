@@ -28,8 +28,8 @@ constexpr const char* usage =
     "Reads a case input from standard input (the element count from 1 to 20, then the elements\n"
     "from 1 to 99999999, separated by any whitespace) and writes its answer to standard output\n"
     "in the answer file's format.\n"
-    "Exit status: 0 when answered, 1 for bad input, 2 on a usage error or when the answer\n"
-    "cannot be written.\n";
+    "Exit status: 0 when answered, 1 for bad input or input that cannot be read, 2 on a usage\n"
+    "error or when the answer cannot be written.\n";
 
 // The one call of the tally, so that another one can take its place.
 cases::Answer model_answer(std::span<const std::uint32_t> elements) {
@@ -77,13 +77,15 @@ int main(int argc, char** argv) {
         }
         if (argument == "--help" || argument == "-h") {
             return std::fputs(usage, stdout) < 0 || std::fflush(stdout) != 0
-                       ? fail("cannot write the usage", 2)
+                       ? fail("cannot write the usage: " + std::generic_category().message(errno),
+                              2)
                        : 0;
         }
         if (argument == "--version") {
             return std::fputs("solve-case " CASES_VERSION "\n", stdout) < 0 ||
                            std::fflush(stdout) != 0
-                       ? fail("cannot write the version", 2)
+                       ? fail("cannot write the version: " + std::generic_category().message(errno),
+                              2)
                        : 0;
         }
         return fail((argument.size() > 1 && argument.front() == '-' ? "unknown option "

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <ios>
 #include <string>
+#include <system_error>
 
 namespace cases {
 
@@ -99,7 +101,9 @@ bool is_judge_whitespace(char character) {
     }
 }
 
-std::vector<std::uint32_t> read_judge_input(std::string_view name, std::istream& input) {
+namespace {
+
+std::vector<std::uint32_t> read_elements(std::string_view name, std::istream& input) {
     JudgeCursor cursor(name, input);
     cursor.next_token();
     std::size_t line = cursor.line();
@@ -138,6 +142,17 @@ std::vector<std::uint32_t> read_judge_input(std::string_view name, std::istream&
                         cursor.describe_next());
     }
     return elements;
+}
+
+} // namespace
+
+std::vector<std::uint32_t> read_judge_input(std::string_view name, std::istream& input) {
+    try {
+        return read_elements(name, input);
+    } catch (const std::ios_base::failure& failure) {
+        // A file buffer that cannot read throws with the system's error as its code.
+        throw Failure(std::string(name) + ": cannot read: " + failure.code().message());
+    }
 }
 
 } // namespace cases

@@ -16,7 +16,8 @@ bool is_judge_whitespace(char character);
 
 // The n elements of an input "n e1 ... en" with n from 1 to 20 and every element from 1 to
 // 99999999; numbers are decimal digits only. Throws Failure, "NAME: line L, column C: what", for
-// the first fault: a token that is not a number, a number out of range, too few or too many.
+// the first fault: a token that is not a number, a number out of range, too few or too many;
+// "NAME: cannot read: REASON" when the stream itself fails.
 std::vector<std::uint32_t> read_judge_input(std::string_view name, std::istream& input);
 
 } // namespace cases

@@ -8,7 +8,6 @@
 #include "grading/verdict.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +18,22 @@ namespace cases {
 namespace {
 
 constexpr std::size_t shown_error_bytes = 100;
+
+// Removes a folder a run may have worked in. A run can leave folders without the owner's write
+// permission, whose entries remove_all cannot unlink; the owner gets it back on each first.
+void remove_run_tree(const std::filesystem::path& root, std::error_code& error) {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ignored);
+    for (fs::recursive_directory_iterator entry(root, ignored), end; !ignored && entry != end;
+         entry.increment(ignored)) {
+        // Not through a symbolic link: that could reach folders the run does not own.
+        if (entry->symlink_status(ignored).type() == fs::file_type::directory) {
+            fs::permissions(entry->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+    }
+    fs::remove_all(root, error);
+}
 
 // A private folder for the captures and the working folders, removed with its content at the end.
 class ScratchFolder {
@@ -35,7 +50,7 @@ public:
     ScratchFolder& operator=(const ScratchFolder&) = delete;
     ~ScratchFolder() {
         std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
+        remove_run_tree(path_, ignored);
     }
 
     const std::filesystem::path& path() const { return path_; }
@@ -50,11 +65,8 @@ std::uint64_t size_or_zero(const std::filesystem::path& path) {
     return error ? 0 : size;
 }
 
-std::string first_line_of(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::array<char, shown_error_bytes + 1> start{};
-    file.read(start.data(), static_cast<std::streamsize>(start.size()));
-    std::string_view text(start.data(), static_cast<std::size_t>(file.gcount()));
+std::string first_line_of(std::string_view text) {
+    text = text.substr(0, std::min(text.size(), shown_error_bytes + 1));
     text = text.substr(0, text.find('\n'));
     if (!text.empty() && text.back() == '\r') {
         text.remove_suffix(1);
@@ -81,8 +93,15 @@ std::optional<TokenMismatch> compare_output(const std::filesystem::path& path,
 }
 
 std::vector<int> case_numbers(const std::filesystem::path& folder) {
+    const CaseFolder listed = discover_cases(folder);
+    // Meant as a case, but no case can have its number: grading around it would hide it.
+    if (!listed.oversized.empty()) {
+        throw Failure("folder " + folder.string() + ": " + listed.oversized.front() +
+                      ": the case number is larger than " + std::to_string(max_case_number) +
+                      ", so no case can be numbered so");
+    }
     std::vector<int> numbers;
-    for (const DiscoveredCase& found : discover_cases(folder).cases) {
+    for (const DiscoveredCase& found : listed.cases) {
         if (found.has_input != found.has_answer) {
             const int number = found.case_number;
             throw Failure("folder " + folder.string() + ": case " + std::to_string(number) +
@@ -117,13 +136,13 @@ CaseResult grade_case(const GradingSettings& settings, const RunLimits& limits, 
                       (error ? error.message() : "it exists"));
     }
     const RunReport report = runner.run(request);
-    std::filesystem::remove_all(request.working_folder, error);
+    remove_run_tree(request.working_folder, error);
     if (error) {
         throw Failure("cannot remove the working folder " + request.working_folder.string() + ": " +
                       error.message());
     }
-    const RunTraces traces{size_or_zero(request.output), size_or_zero(request.error),
-                           first_line_of(request.error)};
+    const RunTraces traces{size_or_zero(request.output), report.error_size,
+                           first_line_of(report.error_start)};
     if (auto verdict = verdict_of_ending(report, limits, traces)) {
         return {case_number, std::move(*verdict), report};
     }
@@ -149,8 +168,10 @@ bool grade_solution(const GradingSettings& settings, ProcessRunner& runner,
     std::vector<CaseResult> results;
     for (const int number : numbers) {
         results.push_back(grade_case(settings, limits, number, runner, scratch));
+        runner.stop_if_interrupted();
         report(case_line(results.back()));
     }
+    runner.stop_if_interrupted();
     report(summary_line(results, limits));
     return std::all_of(results.begin(), results.end(), [](const CaseResult& result) {
         return result.verdict.kind == VerdictKind::accepted;

@@ -32,7 +32,8 @@ using ReportLine = std::function<void(const std::string&)>;
 // Grades every case ".N.in" with its ".N.out" in ascending N, each run in a fresh working folder
 // under `scratch_parent`, removed afterwards. True when every case is accepted. Throws Failure
 // for a folder without cases, a case that lacks one of its files, an answer that cannot be read,
-// a command that cannot be started, or scratch space that cannot be made or removed.
+// a command that cannot be started, scratch space that cannot be made or removed, or an
+// interrupt of the grading (the runner's).
 bool grade_solution(const GradingSettings& settings, ProcessRunner& runner,
                     const std::filesystem::path& scratch_parent, const ReportLine& report);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -23,9 +24,12 @@ struct RunRequest {
     std::filesystem::path working_folder;
     std::filesystem::path input;  // becomes standard input
     std::filesystem::path output; // receives standard output
-    std::filesystem::path error;  // receives standard error
+    std::filesystem::path error;  // receives standard error where it cannot be kept in memory
     RunLimits limits;
 };
+
+// Enough of standard error for the first line that a verdict shows.
+inline constexpr std::size_t kept_error_bytes = 4096;
 
 // Why the runner stopped a run before it ended by itself.
 enum class RunStop { none, cpu_time, wall_time, memory };
@@ -37,6 +41,8 @@ struct RunReport {
     RunStop stop = RunStop::none;
     std::chrono::microseconds cpu_time{0};
     std::uint64_t peak_memory_bytes = 0;
+    std::uint64_t error_size = 0; // bytes written to standard error
+    std::string error_start;      // its first bytes, at most kept_error_bytes
 };
 
 class ProcessRunner {
@@ -46,6 +52,10 @@ public:
     // Runs the command to its end or its stop; when it returns, no process of the run is left.
     // Throws Failure if the command cannot be started at all.
     virtual RunReport run(const RunRequest& request) = 0;
+
+    // Throws Failure, "interrupted by SIGNAL", once the grading has been asked to stop, so that a
+    // signal that comes between runs or after the last one is not lost.
+    virtual void stop_if_interrupted() = 0;
 };
 
 #ifndef _WIN32

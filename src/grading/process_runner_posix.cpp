@@ -8,17 +8,22 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <string_view>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace cases {
 
@@ -38,13 +43,32 @@ extern "C" void on_interrupt(int signal) {
     }
 }
 
+// Signals that stop the grading, unless the caller ignores them (as nohup does SIGHUP).
 void catch_interrupts() {
     struct sigaction action {};
     action.sa_handler = on_interrupt;
     sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        ::sigaction(signal, &action, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction previous {};
+        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+            ::sigaction(signal, &action, nullptr);
+        }
     }
+    // A closed report is a failed write to report, not a silent death that leaves the scratch
+    // space behind; the solution gets SIGPIPE back at its default.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+    // An inherited SIG_IGN would let the kernel reap every run before its status is read.
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ::sigaction(SIGCHLD, &standard, nullptr);
+}
+
+[[noreturn]] void fail_interrupted() {
+    throw Failure("interrupted by " + signal_name(interrupting_signal));
 }
 
 std::string reason(int error) {
@@ -57,6 +81,7 @@ public:
     explicit Descriptor(int descriptor = -1) : descriptor_(descriptor) {}
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
     ~Descriptor() { close(); }
 
     int get() const { return descriptor_; }
@@ -80,6 +105,24 @@ Descriptor open_or_fail(const std::filesystem::path& path, int flags, const char
     return Descriptor(descriptor);
 }
 
+// The case input, opened without waiting (a FIFO without a writer would block the open) and
+// judged on the open descriptor, so that only a regular file ever reaches the solution.
+Descriptor open_input(const std::filesystem::path& path) {
+    Descriptor input = open_or_fail(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, "the input");
+    struct stat status {};
+    if (::fstat(input.get(), &status) != 0) {
+        throw Failure(path.filename().string() + ": cannot read: " + reason(errno));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw Failure(path.filename().string() + ": not a regular file");
+    }
+    const int flags = ::fcntl(input.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(input.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        throw Failure(path.filename().string() + ": cannot read: " + reason(errno));
+    }
+    return input;
+}
+
 rlim_t clamp_limit(std::uint64_t value) {
     return static_cast<rlim_t>(std::min<std::uint64_t>(value, RLIM_INFINITY - 1));
 }
@@ -93,13 +136,88 @@ struct ChildLimits {
     rlimit file_size;
 };
 
-// `wanted` as soft and hard limit, or the caller's own hard limit if that is lower: a process
-// cannot raise it.
-rlimit within_own(int resource, rlim_t wanted) {
+// The program a bare name stands for, found as the shell finds it but from the grader's folder:
+// the run's working folder is empty, and a relative entry of PATH (".", or an empty one) would
+// otherwise be looked up there. None when no entry holds it; exec then reports why.
+std::optional<std::filesystem::path> find_in_path(const std::string& name) {
+    const char* const path = std::getenv("PATH");
+    if (path == nullptr) {
+        return std::nullopt;
+    }
+    std::string_view entries = path;
+    for (;;) {
+        const std::size_t colon = entries.find(':');
+        const std::string_view entry = entries.substr(0, colon);
+        std::error_code error;
+        const std::filesystem::path candidate =
+            std::filesystem::absolute(entry.empty() ? "." : std::filesystem::path(entry), error) /
+            name;
+        if (!error && std::filesystem::is_regular_file(candidate, error) &&
+            ::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        if (colon == std::string_view::npos) {
+            return std::nullopt;
+        }
+        entries.remove_prefix(colon + 1);
+    }
+}
+
+// Where standard error goes: in memory where the system allows, so that a full disk under the
+// scratch space cannot swallow the solution's own account of what went wrong; else `fallback`.
+// The output cap holds for both.
+Descriptor open_error_capture(const std::filesystem::path& fallback) {
+#ifdef __linux__
+    const int memory = ::memfd_create("standard error", MFD_CLOEXEC);
+    if (memory >= 0) {
+        return Descriptor(memory);
+    }
+#endif
+    return open_or_fail(fallback, O_RDWR | O_CREAT | O_TRUNC, "the error capture");
+}
+
+void read_back_error(int capture, RunReport& report) {
+    struct stat status {};
+    if (::fstat(capture, &status) != 0) {
+        throw Failure("cannot read the error capture: " + reason(errno));
+    }
+    report.error_size = static_cast<std::uint64_t>(status.st_size);
+    report.error_start.resize(
+        static_cast<std::size_t>(std::min<std::uint64_t>(report.error_size, kept_error_bytes)));
+    std::size_t filled = 0;
+    while (filled < report.error_start.size()) {
+        const ::ssize_t got =
+            ::pread(capture, report.error_start.data() + filled, report.error_start.size() - filled,
+                    static_cast<off_t>(filled));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            throw Failure("cannot read the error capture: " + reason(errno));
+        }
+        if (got == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    report.error_start.resize(filled);
+}
+
+struct LimitName {
+    const char* what;
+    const char* shell_option;
+    const char* unit;
+};
+
+// `wanted` as soft and hard limit. A process cannot raise its hard limit: when the caller's own
+// is lower, the run would silently get less than its limits promise, so the grading stops.
+rlimit within_own(int resource, rlim_t wanted, LimitName name) {
     rlimit own{};
     if (::getrlimit(resource, &own) == 0 && own.rlim_max != RLIM_INFINITY &&
         own.rlim_max < wanted) {
-        wanted = own.rlim_max;
+        throw Failure(std::string("the hard ") + name.what + " limit (ulimit " + name.shell_option +
+                      ") is " + std::to_string(own.rlim_max) + " " + name.unit + ", below the " +
+                      std::to_string(wanted) + " " + name.unit + " a run needs; raise it");
     }
     return {wanted, wanted};
 }
@@ -110,9 +228,10 @@ ChildLimits child_limits(const RunLimits& limits) {
     const rlim_t address_space = clamp_limit(limits.memory_bytes * 4 + (std::uint64_t{1} << 30));
     // One byte of room, so that an output of exactly the cap is told from one cut at the cap.
     const rlim_t file_size = clamp_limit(limits.output_bytes + 1);
-    rlimit cpu = within_own(RLIMIT_CPU, cpu_seconds + 1);
-    cpu.rlim_cur = std::min(cpu.rlim_cur, cpu_seconds);
-    return {cpu, within_own(RLIMIT_AS, address_space), within_own(RLIMIT_FSIZE, file_size)};
+    rlimit cpu = within_own(RLIMIT_CPU, cpu_seconds + 1, {"CPU time", "-t", "s"});
+    cpu.rlim_cur = cpu_seconds;
+    return {cpu, within_own(RLIMIT_AS, address_space, {"address space", "-v", "bytes"}),
+            within_own(RLIMIT_FSIZE, file_size, {"file size", "-f", "bytes"})};
 }
 
 // Runs in the forked child: only async-signal-safe calls until exec. A failure is written to
@@ -188,11 +307,11 @@ std::chrono::microseconds to_duration(const timeval& time) {
 class PosixRunner final : public ProcessRunner {
 public:
     RunReport run(const RunRequest& request) override {
-        const Descriptor input = open_or_fail(request.input, O_RDONLY, "the input");
+        const ChildLimits limits = child_limits(request.limits);
+        const Descriptor input = open_input(request.input);
         const Descriptor output =
             open_or_fail(request.output, O_WRONLY | O_CREAT | O_TRUNC, "the output capture");
-        const Descriptor error =
-            open_or_fail(request.error, O_WRONLY | O_CREAT | O_TRUNC, "the error capture");
+        const Descriptor error = open_error_capture(request.error);
         int report_pipe[2];
         if (::pipe(report_pipe) != 0) {
             throw Failure("cannot make a pipe: " + reason(errno));
@@ -209,6 +328,8 @@ public:
         // A path is taken from the grader's folder, not from the run's working folder.
         if (words.front().find('/') != std::string::npos) {
             words.front() = std::filesystem::absolute(words.front()).string();
+        } else if (const auto found = find_in_path(words.front())) {
+            words.front() = found->string();
         }
         std::vector<char*> argv;
         for (std::string& word : words) {
@@ -216,7 +337,6 @@ public:
         }
         argv.push_back(nullptr);
         const std::string folder = request.working_folder.string();
-        const ChildLimits limits = child_limits(request.limits);
 
         const pid_t child = ::fork();
         if (child < 0) {
@@ -240,7 +360,15 @@ public:
             running_group = 0;
             throw Failure("cannot run " + request.command.front() + ": " + reason(start_error));
         }
-        return watch(child, request.limits);
+        RunReport report = watch(child, request.limits);
+        read_back_error(error.get(), report);
+        return report;
+    }
+
+    void stop_if_interrupted() override {
+        if (interrupting_signal != 0) {
+            fail_interrupted();
+        }
     }
 
 private:
@@ -285,7 +413,7 @@ private:
         }
         running_group = 0;
         if (interrupting_signal != 0) {
-            throw Failure("interrupted by " + signal_name(interrupting_signal));
+            fail_interrupted();
         }
         report.signalled = WIFSIGNALED(status);
         report.signal = report.signalled ? WTERMSIG(status) : 0;

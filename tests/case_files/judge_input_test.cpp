@@ -3,8 +3,12 @@
 #include "case_files/judge_input.hpp"
 #include "failure.hpp"
 
+#include <cerrno>
 #include <gtest/gtest.h>
+#include <ios>
 #include <sstream>
+#include <streambuf>
+#include <system_error>
 
 namespace cases {
 namespace {
@@ -94,6 +98,32 @@ INSTANTIATE_TEST_SUITE_P(
             "TooMany", "2\n1 2\n3\n",
             "line 3, column 1: expected the end of the input after element 2 of 2, found '3'"}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
+
+// A buffer that fails as a file buffer does when its file cannot be read, after a few good bytes.
+class FailingBuffer : public std::streambuf {
+public:
+    FailingBuffer() { setg(start_, start_, start_ + 2); }
+
+protected:
+    int_type underflow() override {
+        throw std::ios_base::failure("underflow", std::error_code(EISDIR, std::generic_category()));
+    }
+
+private:
+    char start_[2] = {'2', ' '};
+};
+
+TEST(JudgeInput, AReadErrorIsAFailureWithItsReason) {
+    FailingBuffer buffer;
+    std::istream input(&buffer);
+    try {
+        read_judge_input("standard input", input);
+        FAIL() << "accepted";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.what(),
+                  "standard input: cannot read: " + std::generic_category().message(EISDIR));
+    }
+}
 
 } // namespace
 } // namespace cases

@@ -20,6 +20,14 @@ public:
     std::map<std::string, std::string> output_for_input; // by the input's content
     std::vector<RunRequest> requests;
     std::vector<bool> working_folder_was_empty;
+    int interrupted_from_check = 0; // the check of the grading from which on it is interrupted
+    int checks = 0;
+
+    void stop_if_interrupted() override {
+        if (++checks == interrupted_from_check) {
+            throw Failure("interrupted by SIGINT");
+        }
+    }
 
     RunReport run(const RunRequest& request) override {
         requests.push_back(request);
@@ -27,7 +35,6 @@ public:
                                            std::filesystem::is_empty(request.working_folder));
         testing::write_file(request.working_folder / "left-behind", "x");
         testing::write_file(request.output, output_for_input[testing::read_file(request.input)]);
-        testing::write_file(request.error, "");
         RunReport report;
         report.cpu_time = std::chrono::milliseconds(10 * static_cast<int>(requests.size()));
         report.peak_memory_bytes = 1 << 20;
@@ -105,6 +112,10 @@ TEST(Grader, RefusesFoldersItCannotGrade) {
         {"no cases", {"notes.txt", ".16.in.tmp"}, " holds no cases (no .N.in with its .N.out)"},
         {"input without answer", {".3.in", ".4.in", ".4.out"}, ": case 3 has .3.in but no .3.out"},
         {"answer without input", {".4.out"}, ": case 4 has .4.out but no .4.in"},
+        {"case number too large",
+         {".3.in", ".3.out", ".9999999999.out", ".1234567890.in"},
+         ": .1234567890.in: the case number is larger than " + std::to_string(max_case_number) +
+             ", so no case can be numbered so"},
     };
     for (const auto& row : table) {
         const TempFolder cases_folder;
@@ -120,6 +131,42 @@ TEST(Grader, RefusesFoldersItCannotGrade) {
                 << row.name;
         }
         EXPECT_TRUE(runner.requests.empty()) << row.name;
+    }
+}
+
+// An interrupt that comes when no run is going on: after the first of two runs (the second one
+// does not start) and after the last one (no summary). The scratch space goes either way.
+TEST(Grader, AnInterruptBetweenRunsStopsTheGrading) {
+    const struct {
+        const char* name;
+        int interrupted_from_check;
+        std::size_t runs;
+        std::size_t lines;
+    } table[] = {
+        {"after the first run", 1, 1, 0},
+        {"after the last run", 3, 2, 2},
+    };
+    for (const auto& row : table) {
+        const TempFolder cases_folder;
+        const TempFolder scratch;
+        write_case(cases_folder.path(), 1, {7});
+        write_case(cases_folder.path(), 2, {7, 8});
+        ScriptedRunner runner;
+        runner.interrupted_from_check = row.interrupted_from_check;
+        std::vector<std::string> lines;
+        GradingSettings settings;
+        settings.cases_folder = cases_folder.path();
+        settings.command = {"solution"};
+        try {
+            grade_solution(settings, runner, scratch.path(),
+                           [&](const std::string& line) { lines.push_back(line); });
+            ADD_FAILURE() << row.name << ": not stopped";
+        } catch (const Failure& failure) {
+            EXPECT_STREQ(failure.what(), "interrupted by SIGINT") << row.name;
+        }
+        EXPECT_EQ(runner.requests.size(), row.runs) << row.name;
+        EXPECT_EQ(lines.size(), row.lines) << row.name;
+        EXPECT_TRUE(scratch.names().empty()) << row.name;
     }
 }
 

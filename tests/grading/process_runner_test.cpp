@@ -34,9 +34,10 @@ protected:
         return runner_->run({std::move(command), work(), input(), output(), error(), limits});
     }
 
+    std::unique_ptr<ProcessRunner> runner_ = make_posix_runner();
+
 private:
     TempFolder scratch_;
-    std::unique_ptr<ProcessRunner> runner_ = make_posix_runner();
 };
 
 TEST_F(PosixRunnerTest, WiresInputOutputErrorAndWorkingFolder) {
@@ -46,9 +47,23 @@ TEST_F(PosixRunnerTest, WiresInputOutputErrorAndWorkingFolder) {
     EXPECT_EQ(report.exit_status, 3);
     EXPECT_EQ(report.stop, RunStop::none);
     EXPECT_EQ(testing::read_file(output()), work().string() + "\n3\n1 2 4 ");
-    EXPECT_EQ(testing::read_file(error()), "oops\n");
+    EXPECT_EQ(report.error_start, "oops\n");
+    EXPECT_EQ(report.error_size, 5U);
     EXPECT_TRUE(std::filesystem::exists(work() / "here"));
     EXPECT_GT(report.peak_memory_bytes, 0U);
+}
+
+// Standard error survives a scratch space that takes no more bytes (a full disk): the solution's
+// own account of its failure is what the verdict shows.
+TEST_F(PosixRunnerTest, KeepsStandardErrorWhenTheScratchSpaceIsFull) {
+    const RunReport report = runner_->run({{"/bin/sh", "-c", "echo no space here >&2; exit 2"},
+                                           work(),
+                                           input(),
+                                           "/dev/full",
+                                           "/dev/full",
+                                           {300ms, 1300ms, 64 << 20, 1 << 20}});
+    EXPECT_EQ(report.exit_status, 2);
+    EXPECT_EQ(report.error_start, "no space here\n");
 }
 
 TEST_F(PosixRunnerTest, StopsASpinOnItsCpuTime) {
@@ -76,6 +91,14 @@ TEST_F(PosixRunnerTest, CapsTheOutputOneBytePastTheLimit) {
     EXPECT_TRUE(report.signalled);
     EXPECT_EQ(report.signal, SIGXFSZ);
     EXPECT_EQ(std::filesystem::file_size(output()), (1U << 20) + 1);
+}
+
+// The grader ignores SIGPIPE for itself; a solution that writes to a closed pipe dies of it, as
+// it would anywhere else.
+TEST_F(PosixRunnerTest, GivesTheCommandSigpipeAtItsDefault) {
+    const RunReport report = run({"/bin/sh", "-c", "kill -PIPE $$"});
+    EXPECT_TRUE(report.signalled);
+    EXPECT_EQ(report.signal, SIGPIPE);
 }
 
 TEST_F(PosixRunnerTest, KillsWhatTheCommandForked) {

@@ -6,7 +6,10 @@
 #include "support/run_program.hpp"
 #include "support/temp_folder.hpp"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace cases {
 namespace {
@@ -151,6 +154,33 @@ TEST(GradeSolution, UsageAndOwnFailures) {
     }
 }
 
+TEST(GradeSolution, UsageAndVersionThatCannotBeWrittenAreReported) {
+    const TempFolder where;
+    for (const char* option : {"--help", "--version"}) {
+        const std::string script =
+            "exec '" + grade_solution.string() + "' " + option + " > /dev/full";
+        const auto result = run_program("/bin/sh", RunOptions(where.path(), {"-c", script}));
+        EXPECT_EQ(result.exit_status, 2) << option;
+        EXPECT_EQ(result.standard_error,
+                  "grade-solution: cannot write the report: No space left on device\n")
+            << option;
+    }
+}
+
+// A relative PATH entry means the grader's folder, not the run's empty working folder.
+TEST(GradeSolution, FindsABareNameThroughARelativePathEntry) {
+    const SmallCases cases_folder;
+    const TempFolder where;
+    std::filesystem::create_directory(where.path() / "bin");
+    std::filesystem::create_symlink(fixture, where.path() / "bin" / "solution");
+    const auto result = run_program(
+        "/usr/bin/env",
+        RunOptions(where.path(), {"PATH=bin:/usr/bin:/bin", grade_solution.string(), "--cases",
+                                  cases_folder.path().string(), "--", "solution", "loose"}));
+    EXPECT_EQ(result.exit_status, 0) << result.standard_error;
+    EXPECT_EQ(result.standard_output.rfind("case 1: accepted, ", 0), 0U) << result.standard_output;
+}
+
 TEST(GradeSolution, OptionsAfterTheCommandBelongToIt) {
     const SmallCases cases_folder;
     const TempFolder where;
@@ -164,39 +194,177 @@ TEST(GradeSolution, OptionsAfterTheCommandBelongToIt) {
 }
 
 // Stopping the grader stops the run: the solution's group is killed, the scratch space removed.
-TEST(GradeSolution, ATerminatedGraderTakesItsRunAlong) {
+// A signal the caller ignores stays ignored, as under nohup. The shell would start its
+// background job with SIGINT and SIGQUIT ignored; env gives them back their default.
+TEST(GradeSolution, AStoppedGraderTakesItsRunAlong) {
+    const struct {
+        const char* name;
+        std::string env_options;
+        std::string signals; // sent in turn, a moment apart
+        std::string message;
+    } table[] = {
+        {"SIGTERM", "", "TERM", "interrupted by SIGTERM"},
+        {"SIGINT", "", "INT", "interrupted by SIGINT"},
+        {"SIGQUIT", "", "QUIT", "interrupted by SIGQUIT"},
+        {"IgnoredSIGHUP", "--ignore-signal=HUP", "HUP TERM", "interrupted by SIGTERM"},
+    };
+    for (const auto& row : table) {
+        const SmallCases cases_folder;
+        const TempFolder where;
+        const TempFolder scratch;
+        const std::string pid_file = (where.path() / "pid").string();
+        const std::string script = "TMPDIR='" + scratch.path().string() +
+                                   "' env --default-signal=INT,QUIT " + row.env_options + " '" +
+                                   grade_solution.string() + "' --cases '" +
+                                   cases_folder.path().string() + "' --time-limit 100 -- '" +
+                                   fixture + "' sleep '" + pid_file +
+                                   "' & grader=$!\n"
+                                   "while [ ! -s '" +
+                                   pid_file +
+                                   "' ]; do sleep 0.01; done\n"
+                                   "for signal in " +
+                                   row.signals +
+                                   "; do sleep 0.2; kill -$signal $grader; done\n"
+                                   "wait $grader; echo \"exit $?\"; cat '" +
+                                   pid_file + "'\n";
+        const auto result = run_program("/bin/sh", RunOptions(where.path(), {"-c", script}));
+        EXPECT_EQ(result.standard_error, "grade-solution: " + row.message + "\n") << row.name;
+        EXPECT_EQ(first_line(result.standard_output), "exit 2") << row.name;
+        const pid_t solution = std::stoi(result.standard_output.substr(7));
+        EXPECT_TRUE(testing::process_ends_soon(solution))
+            << row.name << ": process " << solution << " survived";
+        EXPECT_TRUE(scratch.names().empty()) << row.name;
+    }
+}
+
+// A reader that has gone away: the report fails, and the grader still cleans up after itself.
+TEST(GradeSolution, AClosedReportIsAFailedWrite) {
     const SmallCases cases_folder;
     const TempFolder where;
     const TempFolder scratch;
-    const std::string pid_file = (where.path() / "pid").string();
-    const std::string script = "TMPDIR='" + scratch.path().string() + "' '" +
-                               grade_solution.string() + "' --cases '" +
-                               cases_folder.path().string() + "' --time-limit 100 -- '" + fixture +
-                               "' sleep '" + pid_file +
-                               "' & grader=$!\n"
-                               "while [ ! -s '" +
-                               pid_file +
-                               "' ]; do sleep 0.01; done\n"
-                               "kill -TERM $grader; wait $grader; echo \"exit $?\"; cat '" +
-                               pid_file + "'\n";
+    const std::string script = "exec 3>&1; { sleep 0.3; TMPDIR='" + scratch.path().string() +
+                               "' '" + grade_solution.string() + "' --cases '" +
+                               cases_folder.path().string() + "' -- '" + fixture +
+                               "' loose; echo \"exit $?\" >&3; } | true\n";
     const auto result = run_program("/bin/sh", RunOptions(where.path(), {"-c", script}));
-    EXPECT_EQ(result.standard_error, "grade-solution: interrupted by SIGTERM\n");
-    ASSERT_EQ(first_line(result.standard_output), "exit 2");
-    const pid_t solution = std::stoi(result.standard_output.substr(7));
-    EXPECT_TRUE(testing::process_ends_soon(solution)) << "process " << solution << " survived";
+    EXPECT_EQ(result.standard_output, "exit 2\n");
+    EXPECT_EQ(result.standard_error, "grade-solution: cannot write the report: Broken pipe\n");
     EXPECT_TRUE(scratch.names().empty());
+}
+
+// With SIGCHLD ignored, as a caller may leave it, the kernel would reap each run unseen.
+TEST(GradeSolution, AnInheritedIgnoredSigchldChangesNoVerdict) {
+    const SmallCases cases_folder;
+    const TempFolder where;
+    const auto result = run_program(
+        "/usr/bin/env",
+        RunOptions(where.path(), {"--ignore-signal=CHLD", grade_solution.string(), "--cases",
+                                  cases_folder.path().string(), "--", fixture, "loose"}));
+    EXPECT_EQ(result.exit_status, 0) << result.standard_output;
+    EXPECT_EQ(result.standard_output.rfind("case 1: accepted, ", 0), 0U) << result.standard_output;
+}
+
+// A solution that leaves a folder it cannot write to, in its working folder or beside it: the
+// grader still removes everything. Root passes every permission bit, so the grader then runs as
+// nobody.
+TEST(GradeSolution, RemovesFoldersTheRunLeftReadOnly) {
+    const std::vector<std::string> unprivileged =
+        ::geteuid() == 0 ? std::vector<std::string>{"/usr/bin/setpriv", "--reuid=65534",
+                                                    "--regid=65534", "--clear-groups"}
+                         : std::vector<std::string>{};
+    for (const char* folder : {"d", "../d"}) {
+        const SmallCases cases_folder;
+        const TempFolder scratch;
+        using std::filesystem::perms;
+        std::filesystem::permissions(cases_folder.path(), perms::all);
+        std::filesystem::permissions(scratch.path(), perms::all);
+        std::vector<std::string> command = unprivileged;
+        command.insert(command.end(), {"/usr/bin/env", "TMPDIR=" + scratch.path().string(),
+                                       grade_solution.string(), "--cases",
+                                       cases_folder.path().string(), "--", "/bin/sh", "-c",
+                                       std::string("mkdir -p ") + folder + " && touch " + folder +
+                                           "/f && chmod 555 " + folder});
+        const std::filesystem::path program = command.front();
+        command.erase(command.begin());
+        const auto result = run_program(program, RunOptions(cases_folder.path(), command));
+        EXPECT_EQ(result.exit_status, 1) << folder << ": " << result.standard_error;
+        EXPECT_EQ(result.standard_error, "") << folder;
+        EXPECT_EQ(first_line(result.standard_output),
+                  "case 1: wrong answer: line 1, token 1: the output ends, expected 2")
+            << folder;
+        EXPECT_TRUE(scratch.names().empty()) << folder;
+    }
+}
+
+// A caller's hard limit below what a run is given would turn into wrong verdicts: refused first.
+TEST(GradeSolution, RefusesCallerLimitsBelowTheRunsOwn) {
+    const SmallCases cases_folder;
+    const TempFolder where;
+    const struct {
+        const char* name;
+        std::string ulimit;
+        std::string message;
+    } table[] = {
+        {"file size", "-f 1",
+         "the hard file size limit (ulimit -f) is 512 bytes, below the 67108865 bytes a run needs"},
+        {"CPU time", "-t 2",
+         "the hard CPU time limit (ulimit -t) is 2 s, below the 3 s a run needs"},
+        {"address space", "-v 1048576",
+         "the hard address space limit (ulimit -v) is 1073741824 bytes, below the 1342177280 "
+         "bytes a run needs"},
+    };
+    for (const auto& row : table) {
+        const std::string script = "ulimit " + row.ulimit + " && exec '" + grade_solution.string() +
+                                   "' --cases '" + cases_folder.path().string() +
+                                   "' --time-limit 0.3 --memory-limit 64 -- '" + fixture +
+                                   "' loose";
+        const auto result = run_program("/bin/sh", RunOptions(where.path(), {"-c", script}));
+        EXPECT_EQ(result.exit_status, 2) << row.name;
+        EXPECT_EQ(result.standard_output, "") << row.name;
+        EXPECT_EQ(result.standard_error, "grade-solution: " + row.message + "; raise it\n")
+            << row.name;
+    }
+}
+
+// A case input that is no regular file is the folder's fault, not the solution's, and a FIFO
+// without a writer must not hold the grading up: the grader runs under a timeout here, so that
+// a wait shows as a failed test and not as a hung suite.
+TEST(GradeSolution, RefusesACaseInputThatIsNoRegularFile) {
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+    } table[] = {
+        {"fifo",
+         [](const std::filesystem::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"directory",
+         [](const std::filesystem::path& path) { std::filesystem::create_directory(path); }},
+    };
+    for (const auto& row : table) {
+        const SmallCases cases_folder;
+        const TempFolder where;
+        const std::filesystem::path input = cases_folder.path() / input_file_name(1);
+        std::filesystem::remove(input);
+        row.make(input);
+        const auto result = run_program(
+            "/usr/bin/timeout",
+            RunOptions(where.path(), {"10", grade_solution.string(), "--cases",
+                                      cases_folder.path().string(), "--", fixture, "loose"}));
+        EXPECT_EQ(result.exit_status, 2) << row.name;
+        EXPECT_EQ(result.standard_error, "grade-solution: .1.in: not a regular file\n") << row.name;
+        EXPECT_EQ(result.standard_output, "") << row.name;
+    }
 }
 
 TEST(GradeSolution, AFailedReportWriteIsAFailure) {
     const SmallCases cases_folder;
     const TempFolder where;
-    RunOptions options(where.path(),
-                       {"--cases", cases_folder.path().string(), "--", fixture, "loose"});
-    // Room for the first line and the message, not for the second line.
-    options.file_size_limit = 64;
-    const auto result = run_program(grade_solution, options);
+    const std::string script = "exec '" + grade_solution.string() + "' --cases '" +
+                               cases_folder.path().string() + "' -- '" + fixture +
+                               "' loose > /dev/full";
+    const auto result = run_program("/bin/sh", RunOptions(where.path(), {"-c", script}));
     EXPECT_EQ(result.exit_status, 2);
-    EXPECT_EQ(result.standard_error, "grade-solution: cannot write the report: File too large\n");
+    EXPECT_EQ(result.standard_error,
+              "grade-solution: cannot write the report: No space left on device\n");
 }
 
 } // namespace

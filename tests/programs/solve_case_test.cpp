@@ -78,6 +78,30 @@ TEST(SolveCase, BadInputGetsOneLineAndNoAnswer) {
     }
 }
 
+// Standard input that cannot be read at all: a folder, or no descriptor 0.
+TEST(SolveCase, AnUnreadableInputGetsOneLine) {
+    const TempFolder folder;
+    RunOptions from_folder(folder.path());
+    from_folder.standard_input = folder.path();
+    const std::string program = "'" + solve_case.string() + "'";
+    const struct {
+        const char* name;
+        testing::RunResult result;
+        std::string message;
+    } table[] = {
+        {"folder", run_program(solve_case, from_folder), "Is a directory"},
+        {"closed", run_program("/bin/sh", RunOptions(folder.path(), {"-c", program + " <&-"})),
+         "Bad file descriptor"},
+    };
+    for (const auto& row : table) {
+        EXPECT_EQ(row.result.exit_status, 1) << row.name;
+        EXPECT_EQ(row.result.standard_output, "") << row.name;
+        EXPECT_EQ(row.result.standard_error,
+                  "solve-case: standard input: cannot read: " + row.message + "\n")
+            << row.name;
+    }
+}
+
 TEST(SolveCase, AFailedAnswerWriteIsReported) {
     const TempFolder folder;
     // Twenty powers of two: all 2^20 sums distinct, an answer of megabytes.
@@ -92,6 +116,22 @@ TEST(SolveCase, AFailedAnswerWriteIsReported) {
     const auto result = run_program(solve_case, options);
     EXPECT_EQ(result.exit_status, 2);
     EXPECT_EQ(result.standard_error, "solve-case: cannot write the answer: File too large\n");
+}
+
+TEST(SolveCase, UsageAndVersionThatCannotBeWrittenAreReported) {
+    const TempFolder folder;
+    const struct {
+        const char* option;
+        const char* what;
+    } table[] = {{"--help", "usage"}, {"--version", "version"}};
+    for (const auto& row : table) {
+        const std::string script =
+            "exec '" + solve_case.string() + "' " + row.option + " > /dev/full";
+        const auto result = run_program("/bin/sh", RunOptions(folder.path(), {"-c", script}));
+        EXPECT_EQ(result.exit_status, 2) << row.option;
+        EXPECT_EQ(result.standard_error, std::string("solve-case: cannot write the ") + row.what +
+                                             ": No space left on device\n");
+    }
 }
 
 TEST(SolveCase, Usage) {
