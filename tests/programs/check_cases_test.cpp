@@ -239,6 +239,9 @@ TEST(CheckCases, AReportThatCannotBeWrittenExitsWithStatus2) {
         {"unbuffered report", stdbuf + " -o0 " + program + " > /dev/full"},
         {"help", program + " --help > /dev/full"},
         {"version", program + " --version > /dev/full"},
+        // The limit is in blocks of 512 bytes; the shell leaves SIGXFSZ at its default.
+        {"report past the file size limit",
+         "ulimit -f 1 && " + program + " > '" + (folder.path() / "report").string() + "'"},
     };
     const std::string message = "check-cases: cannot write the report: ";
     for (const Row& row : table) {
