@@ -296,6 +296,18 @@ TEST(GradeSolution, RemovesFoldersTheRunLeftReadOnly) {
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer_build = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool address_sanitizer_build = true;
+#else
+constexpr bool address_sanitizer_build = false;
+#endif
+#else
+constexpr bool address_sanitizer_build = false;
+#endif
+
 // A caller's hard limit below what a run is given would turn into wrong verdicts: refused first.
 TEST(GradeSolution, RefusesCallerLimitsBelowTheRunsOwn) {
     const SmallCases cases_folder;
@@ -314,6 +326,9 @@ TEST(GradeSolution, RefusesCallerLimitsBelowTheRunsOwn) {
          "bytes a run needs"},
     };
     for (const auto& row : table) {
+        if (address_sanitizer_build && row.ulimit.starts_with("-v")) {
+            continue; // the sanitizer's shadow memory cannot be reserved under any such limit
+        }
         const std::string script = "ulimit " + row.ulimit + " && exec '" + grade_solution.string() +
                                    "' --cases '" + cases_folder.path().string() +
                                    "' --time-limit 0.3 --memory-limit 64 -- '" + fixture +
