@@ -12,10 +12,7 @@ namespace cases {
 
 CaseFolder discover_cases(const std::filesystem::path& folder) {
     const auto fail = [&folder](const std::error_code& error) {
-        // UTF-8, since the narrow string() of a Windows path loses or refuses other characters.
-        const std::u8string name = folder.u8string();
-        throw Failure("cannot list folder " + std::string(name.begin(), name.end()) + ": " +
-                      error.message());
+        throw Failure("cannot list folder " + display_path(folder) + ": " + error.message());
     };
     std::error_code error;
     std::filesystem::directory_iterator entry(folder, error);
@@ -25,8 +22,7 @@ CaseFolder discover_cases(const std::filesystem::path& folder) {
     std::map<int, DiscoveredCase> by_number;
     CaseFolder found;
     for (; entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-        const std::u8string wide_safe_name = entry->path().filename().u8string();
-        const std::string name(wide_safe_name.begin(), wide_safe_name.end());
+        const std::string name = display_path(entry->path().filename());
         if (const auto case_file = parse_case_file_name(name)) {
             DiscoveredCase& discovered =
                 by_number

@@ -10,11 +10,6 @@
 
 namespace cases {
 
-std::string display_path(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 int check_folder(const std::filesystem::path& folder, CaseFileSource& files, DrawSource& draws,
                  unsigned threads, Report& report) {
     const CaseFolder found = discover_cases(folder);

@@ -22,7 +22,4 @@ public:
 int check_folder(const std::filesystem::path& folder, CaseFileSource& files, DrawSource& draws,
                  unsigned threads, Report& report);
 
-// A path as UTF-8 text, for messages on every platform.
-std::string display_path(const std::filesystem::path& path);
-
 } // namespace cases
