@@ -9,7 +9,7 @@
 #include "generator/elements.hpp"
 #include "support/reference_tally.hpp"
 #include "tally/relation_tally.hpp"
-#include "tally/subset_sum_tally.hpp"
+#include "tally/merge_tally.hpp"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -28,11 +28,11 @@ namespace {
 // The generator's first attempts, rejected ones among them, or only those it accepts.
 std::vector<cases::Elements> drawn_sets(std::size_t count, bool accepted_only) {
     cases::LcgDraws draws;
-    cases::SubsetSumCounter counter;
+    cases::MergeTally merge;
     std::vector<cases::Elements> sets;
     while (sets.size() < count) {
         const cases::Elements elements = cases::draw_elements(draws);
-        if (!accepted_only || cases::is_accepted(counter.count(elements))) {
+        if (!accepted_only || cases::is_accepted(merge.count(elements))) {
             sets.push_back(elements);
         }
     }
@@ -58,10 +58,10 @@ void BM_RelationTally(benchmark::State& state) {
 
 void BM_MergeTally(benchmark::State& state) {
     const std::vector<cases::Elements>& sets = sets_of(state);
-    cases::SubsetSumCounter counter;
+    cases::MergeTally merge;
     std::size_t index = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(counter.count(sets[index++ % sets.size()]));
+        benchmark::DoNotOptimize(merge.count(sets[index++ % sets.size()]));
     }
 }
 
@@ -158,7 +158,7 @@ struct SoakTally {
 };
 
 template <typename Elements>
-void soak_one(cases::RelationTally& relations, cases::SubsetSumCounter& merge,
+void soak_one(cases::RelationTally& relations, cases::MergeTally& merge,
               const Elements& elements, cases::Listing listing, SoakTally& tally) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
@@ -194,7 +194,7 @@ void print_soak(const char* family, const SoakTally& tally) {
 
 int soak(long attempts) {
     cases::RelationTally relations;
-    cases::SubsetSumCounter merge;
+    cases::MergeTally merge;
     SoakTally drawn;
     cases::LcgDraws draws;
     for (long attempt = 0; attempt < attempts; ++attempt) {

@@ -102,7 +102,8 @@ bool is_generated_case(int case_number) {
 
 CaseRules rules_of_case(int case_number) {
     if (is_generated_case(case_number)) {
-        return {generated_element_count, generated_element_count, 2};
+        return {generated_element_count, generated_element_count,
+                least_generated_best_multiplicity};
     }
     return {1, max_element_count, 1};
 }

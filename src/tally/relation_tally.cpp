@@ -231,11 +231,12 @@ void list_subset_sums(std::span<const std::uint32_t> elements, MatchingSubsets s
                 ++shifted;
             }
         }
+        // A positive element puts each shifted sum above its plain one, so the plain side is
+        // always the first to run out.
+        assert(plain == sums.size());
         while (shifted < sums.size()) {
             scratch[out++] = sums[shifted++] + element;
         }
-        std::copy(sums.begin() + static_cast<std::ptrdiff_t>(plain), sums.end(),
-                  scratch.begin() + static_cast<std::ptrdiff_t>(out));
         sums.swap(scratch);
     }
 }
@@ -346,7 +347,7 @@ bool RelationTally::find_relations(std::span<const std::uint32_t> elements,
 Answer RelationTally::merge_fallback(std::span<const std::uint32_t> elements, TallyRoute why) {
     route_ = why;
     if (!merge_tally_) {
-        merge_tally_ = std::make_unique<SubsetSumCounter>();
+        merge_tally_ = std::make_unique<MergeTally>();
     }
     return merge_tally_->count(elements);
 }

@@ -1,10 +1,10 @@
 // The generator's default tally: the best multiplicity and best sums found from the few zero-sum
-// relations among the elements, with the merge tally (SubsetSumCounter) as its fallback.
+// relations among the elements, with the merge tally (MergeTally) as its fallback.
 #pragma once
 
 #include "case_files/case_format.hpp"
 #include "tally/hash_filter.hpp"
-#include "tally/subset_sum_tally.hpp"
+#include "tally/merge_tally.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -47,7 +47,7 @@ public:
     RelationTally& operator=(const RelationTally&) = delete;
 
     // `elements`: at most 20 positive values whose total fits in a Sum. Equals
-    // SubsetSumCounter::count, except that under Listing::accepted_only an attempt whose sums are
+    // MergeTally::count, except that under Listing::accepted_only an attempt whose sums are
     // all distinct gives {1, {}}.
     Answer count(std::span<const std::uint32_t> elements, Listing listing = Listing::full);
 
@@ -81,7 +81,7 @@ private:
     std::vector<Relation> relations_;
     std::vector<Sum> listing_;
     std::vector<Sum> merged_;
-    std::unique_ptr<SubsetSumCounter> merge_tally_; // made on the first fallback only
+    std::unique_ptr<MergeTally> merge_tally_; // made on the first fallback only
     RelationLimits limits_;
     TallyRoute route_ = TallyRoute::relations;
 };

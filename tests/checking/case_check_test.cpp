@@ -2,7 +2,7 @@
 #include "generator/case_generator.hpp"
 #include "support/scripted_draws.hpp"
 #include "support/temp_folder.hpp"
-#include "tally/subset_sum_tally.hpp"
+#include "tally/merge_tally.hpp"
 
 #include <chrono>
 #include <future>
@@ -71,9 +71,9 @@ TEST(CheckCases, FailsEveryAnswerOfAFaultyGeneratorTally) {
     const TempFolder folder;
     LcgDraws draws;
     FolderOutput output(folder.path());
-    SubsetSumCounter counter;
-    generate_cases(draws, output, [&counter](const Elements& elements) {
-        Answer answer = counter.count(elements);
+    MergeTally merge;
+    generate_cases(draws, output, [&merge](const Elements& elements) {
+        Answer answer = merge.count(elements);
         ++answer.best_multiplicity;
         return answer;
     });
@@ -130,7 +130,7 @@ protected:
     void SetUp() override {
         LcgDraws draws;
         elements_ = draw_elements(draws);
-        expected_ = SubsetSumCounter().count(elements_);
+        expected_ = MergeTally().count(elements_);
         write_file(folder_.path() / ".16.in", input_file_text(elements_));
     }
 
@@ -215,7 +215,7 @@ TEST_F(DamagedCase, AMalformedInputOrAllSumsDistinctIsNoCase) {
               "should be");
     const Elements powers = testing::powers_of_two();
     write_file(folder_.path() / ".16.in", input_file_text(powers));
-    EXPECT_EQ(verdict_for_answer(SubsetSumCounter().count(powers)),
+    EXPECT_EQ(verdict_for_answer(MergeTally().count(powers)),
               ".16.in: all subset sums are distinct, so this is no case");
 }
 

@@ -2,7 +2,7 @@
 #include "generator/elements.hpp"
 #include "support/reference_tally.hpp"
 #include "support/scripted_draws.hpp"
-#include "tally/subset_sum_tally.hpp"
+#include "tally/merge_tally.hpp"
 
 #include <gtest/gtest.h>
 #include <numeric>
@@ -58,31 +58,31 @@ std::vector<std::uint32_t> drawn_attempt(DrawSource& draws, std::size_t count, b
 
 TEST(PlainTally, AgreesWithTheGeneratorsTallyAndTheMapOnDrawnAttempts) {
     LcgDraws draws;
-    SubsetSumCounter counter;
+    MergeTally merge;
     for (int attempt = 0; attempt < 3000; ++attempt) {
         const auto elements =
             drawn_attempt(draws, 1 + static_cast<std::size_t>(attempt) % 12, attempt % 2 == 1);
         const Answer plain = plain_tally(elements);
         ASSERT_EQ(plain, testing::reference_tally(elements)) << ::testing::PrintToString(elements);
-        ASSERT_EQ(plain, counter.count(elements)) << ::testing::PrintToString(elements);
+        ASSERT_EQ(plain, merge.count(elements)) << ::testing::PrintToString(elements);
     }
 }
 
 TEST(PlainTally, AgreesWithTheGeneratorsTallyOnTwentyElements) {
     LcgDraws draws;
-    SubsetSumCounter counter;
+    MergeTally merge;
     Elements one_to_twenty{};
     std::iota(one_to_twenty.begin(), one_to_twenty.end(), 1U);
     Elements duplicates = draw_elements(draws);
     duplicates[3] = duplicates[7] = duplicates[11];
     duplicates[19] = duplicates[0];
     for (const Elements& elements : {one_to_twenty, duplicates}) {
-        EXPECT_EQ(plain_tally(elements), counter.count(elements))
+        EXPECT_EQ(plain_tally(elements), merge.count(elements))
             << ::testing::PrintToString(elements);
     }
     for (int attempt = 0; attempt < 24; ++attempt) {
         const auto elements = drawn_attempt(draws, 20, attempt % 3 == 2);
-        ASSERT_EQ(plain_tally(elements), counter.count(elements))
+        ASSERT_EQ(plain_tally(elements), merge.count(elements))
             << ::testing::PrintToString(elements);
     }
 }

@@ -1,4 +1,4 @@
-#include "tally/subset_sum_tally.hpp"
+#include "tally/merge_tally.hpp"
 
 #include <algorithm>
 #include <array>
@@ -174,10 +174,10 @@ std::vector<Sum> mirrored(std::vector<Sum> lower, Sum total) {
 
 } // namespace
 
-SubsetSumCounter::SubsetSumCounter()
+MergeTally::MergeTally()
     : sums_(std::size_t{1} << (max_element_count - 1)), merged_(sums_.size()) {}
 
-Answer SubsetSumCounter::count(std::span<const std::uint32_t> elements) {
+Answer MergeTally::count(std::span<const std::uint32_t> elements) {
     assert(elements.size() <= max_element_count);
     if (elements.empty()) {
         return {1, {0}};
@@ -207,7 +207,7 @@ Answer SubsetSumCounter::count(std::span<const std::uint32_t> elements) {
 }
 
 bool is_accepted(const Answer& answer) {
-    return answer.best_multiplicity > 1;
+    return answer.best_multiplicity >= least_generated_best_multiplicity;
 }
 
 } // namespace cases

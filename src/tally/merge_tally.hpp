@@ -1,5 +1,6 @@
-// The generator's tally: how many subsets of the elements reach each sum, as the best
-// multiplicity and the sums that reach it.
+// The merge tally: how many subsets of the elements reach each sum, as the best multiplicity and
+// the sums that reach it, from the sorted sums built by doubling merges. The relation tally's
+// fallback and cross-check.
 #pragma once
 
 #include "case_files/case_format.hpp"
@@ -11,9 +12,9 @@
 namespace cases {
 
 // Keeps its working buffers from one tally to the next, so repeated attempts do not allocate.
-class SubsetSumCounter {
+class MergeTally {
 public:
-    SubsetSumCounter();
+    MergeTally();
 
     // `elements`: at most 20 positive values whose total fits in a Sum.
     Answer count(std::span<const std::uint32_t> elements);
@@ -23,7 +24,7 @@ private:
     std::vector<Sum> merged_;
 };
 
-// An attempt whose subset sums are all distinct is no case.
+// Whether the generator keeps an attempt with this answer as a case.
 bool is_accepted(const Answer& answer);
 
 } // namespace cases
