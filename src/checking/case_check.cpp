@@ -1,6 +1,6 @@
 #include "checking/case_check.hpp"
 
-#include "checking/plain_tally.hpp"
+#include "checking/provenance.hpp"
 #include "failure.hpp"
 
 #include <algorithm>
@@ -53,26 +53,44 @@ std::string missing_files(const DiscoveredCase& found) {
     return (found.has_input ? answer_name : input_name) + " is missing";
 }
 
-} // namespace
-
-CaseVerdict check_case(CaseFileSource& files, const std::filesystem::path& folder,
-                       const DiscoveredCase& found) {
-    CaseVerdict verdict;
+// The first step of a check, on the calling thread: the input read into `verdict`. Returns
+// false, with the case's fault, when there is no input to tally.
+bool read_case_input(CaseFileSource& files, const std::filesystem::path& folder,
+                     const DiscoveredCase& found, CaseVerdict& verdict) {
     verdict.case_number = found.case_number;
+    const std::string input_name = input_file_name(found.case_number);
+    try {
+        if (!found.has_input) {
+            throw Failure(missing_files(found));
+        }
+        verdict.elements =
+            read_input_file(input_name,
+                            files.load(folder / input_name, input_name,
+                                       max_input_file_size(rules_of_case(found.case_number))),
+                            rules_of_case(found.case_number));
+        return true;
+    } catch (const Failure& failure) {
+        verdict.description = failure.what();
+        return false;
+    }
+}
+
+// The rest: the answer recomputed from the input with `tally` and compared with the answer file.
+// An input without its answer is tallied all the same, for the provenance check.
+void finish_case_check(CaseFileSource& files, const std::filesystem::path& folder,
+                       const DiscoveredCase& found, PlainTally& tally, CaseVerdict& verdict) {
     const std::string input_name = input_file_name(found.case_number);
     const std::string answer_name = answer_file_name(found.case_number);
     const CaseRules rules = rules_of_case(found.case_number);
     try {
-        if (found.has_input) {
-            const std::string input_text =
-                files.load(folder / input_name, input_name, max_input_file_size(rules));
-            verdict.elements = read_input_file(input_name, input_text, rules);
-        }
-        if (!found.has_input || !found.has_answer) {
+        // Sums that are all distinct fail a case that needs more, so it needs no listing.
+        const bool listed = found.has_answer && rules.least_best_multiplicity <= 1;
+        const Answer expected = tally.count(
+            verdict.elements, listed ? DistinctSums::listed : DistinctSums::unlisted);
+        verdict.recomputed_best_multiplicity = expected.best_multiplicity;
+        if (!found.has_answer) {
             throw Failure(missing_files(found));
         }
-        const Answer expected = plain_tally(verdict.elements);
-        verdict.recomputed_best_multiplicity = expected.best_multiplicity;
         if (expected.best_multiplicity < rules.least_best_multiplicity) {
             throw Failure(input_name + ": all subset sums are distinct, so this is no case");
         }
@@ -90,11 +108,64 @@ CaseVerdict check_case(CaseFileSource& files, const std::filesystem::path& folde
     } catch (const Failure& failure) {
         verdict.description = failure.what();
     }
+}
+
+// Runs task(index, tally) for every index below `count` on up to `threads` threads, each with a
+// tally of its own; the calling thread's is `own`. The first exception of any thread (out of
+// memory, most likely) stops the others and is thrown here.
+template <typename Task>
+void run_in_parallel(std::size_t count, unsigned threads, PlainTally& own, const Task& task) {
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failure_lock;
+    const auto guarded = [&](const auto& work) {
+        try {
+            work();
+        } catch (...) {
+            const std::lock_guard lock(failure_lock);
+            failure = std::current_exception();
+            next = count;
+        }
+    };
+    const auto work = [&](PlainTally& tally) {
+        for (std::size_t index = next++; index < count; index = next++) {
+            task(index, tally);
+        }
+    };
+    std::vector<std::jthread> workers;
+    const std::size_t helpers = std::min<std::size_t>(std::max(threads, 1U), count) - 1;
+    for (std::size_t started = 0; started < helpers; ++started) {
+        try {
+            workers.emplace_back([&] {
+                guarded([&] {
+                    PlainTally tally;
+                    work(tally);
+                });
+            });
+        } catch (const std::system_error&) { // no thread to be had: the others do its share
+            break;
+        }
+    }
+    guarded([&] { work(own); });
+    workers.clear();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+} // namespace
+
+CaseVerdict check_case(CaseFileSource& files, const std::filesystem::path& folder,
+                       const DiscoveredCase& found, PlainTally& tally) {
+    CaseVerdict verdict;
+    if (read_case_input(files, folder, found, verdict)) {
+        finish_case_check(files, folder, found, tally, verdict);
+    }
     return verdict;
 }
 
-std::vector<CaseVerdict> check_cases(CaseFileSource& files, const std::filesystem::path& folder,
-                                     const CaseFolder& found, unsigned threads) {
+FolderVerdicts check_cases(CaseFileSource& files, const std::filesystem::path& folder,
+                           const CaseFolder& found, DrawSource& draws, unsigned threads) {
     std::vector<DiscoveredCase> wanted = found.cases;
     for (int number = generated_first_case; number <= generated_last_case; ++number) {
         if (std::none_of(wanted.begin(), wanted.end(), [number](const DiscoveredCase& present) {
@@ -108,35 +179,30 @@ std::vector<CaseVerdict> check_cases(CaseFileSource& files, const std::filesyste
                   return left.case_number < right.case_number;
               });
 
-    std::vector<CaseVerdict> verdicts(wanted.size());
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failure_lock;
-    const auto work = [&] {
-        try {
-            for (std::size_t index = next++; index < wanted.size(); index = next++) {
-                verdicts[index] = check_case(files, folder, wanted[index]);
-            }
-        } catch (...) { // out of memory, most likely: carried to the caller's thread
-            const std::lock_guard lock(failure_lock);
-            failure = std::current_exception();
-            next = wanted.size();
-        }
-    };
-    std::vector<std::jthread> workers;
-    const std::size_t helpers = std::min<std::size_t>(std::max(threads, 1U), wanted.size()) - 1;
-    for (std::size_t started = 0; started < helpers; ++started) {
-        try {
-            workers.emplace_back(work);
-        } catch (const std::system_error&) { // no thread to be had: the others do its share
-            break;
+    // The inputs first, since they decide which of the generator's attempts need a tally; then
+    // the tallies of both, all on the threads.
+    FolderVerdicts verdicts;
+    verdicts.cases.resize(wanted.size());
+    std::vector<std::size_t> to_tally;
+    for (std::size_t index = 0; index < wanted.size(); ++index) {
+        if (read_case_input(files, folder, wanted[index], verdicts.cases[index])) {
+            to_tally.push_back(index);
         }
     }
-    work();
-    workers.clear();
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    GeneratorReplay replay(draws);
+    const std::vector<std::size_t> recounts = replay.attempts_to_recount(verdicts.cases);
+    PlainTally tally;
+    run_in_parallel(to_tally.size() + recounts.size(), threads, tally,
+                    [&](std::size_t task, PlainTally& own) {
+                        if (task < to_tally.size()) {
+                            const std::size_t index = to_tally[task];
+                            finish_case_check(files, folder, wanted[index], own,
+                                              verdicts.cases[index]);
+                        } else {
+                            replay.recount(recounts[task - to_tally.size()], own);
+                        }
+                    });
+    verdicts.differing_inputs = replay.differing_inputs(verdicts.cases, tally);
     return verdicts;
 }
 

@@ -37,12 +37,13 @@ int check_folder(const std::filesystem::path& folder, CaseFileSource& files, Dra
         report_strays();
         return 1;
     }
-    const std::vector<CaseVerdict> verdicts = check_cases(files, folder, found, threads);
+    const FolderVerdicts checked = check_cases(files, folder, found, draws, threads);
+    const std::vector<CaseVerdict>& verdicts = checked.cases;
     for (const CaseVerdict& verdict : verdicts) {
         report.line("case " + std::to_string(verdict.case_number) + ": " + verdict.description);
     }
     report_strays();
-    report.line(provenance_line(inputs_differing_from_generator(verdicts, draws)));
+    report.line(provenance_line(checked.differing_inputs));
     const auto verified =
         std::count_if(verdicts.begin(), verdicts.end(),
                       [](const CaseVerdict& verdict) { return verdict.verified; });

@@ -44,7 +44,8 @@ std::string with_lf(const std::string& text) {
 
 std::vector<CaseVerdict> check_folder_cases(const std::filesystem::path& folder) {
     PlatformFiles files;
-    return check_cases(files, folder, discover_cases(folder), 4);
+    LcgDraws draws;
+    return check_cases(files, folder, discover_cases(folder), draws, 4).cases;
 }
 
 TEST(CheckCases, VerifiesEveryGeneratedCaseWithLfAndWithCrlf) {
@@ -136,7 +137,7 @@ protected:
 
     std::string verdict_for_answer(const std::string& text) {
         write_file(folder_.path() / ".16.out", text);
-        const CaseVerdict verdict = check_case(files_, folder_.path(), {16, true, true});
+        const CaseVerdict verdict = check_case(files_, folder_.path(), {16, true, true}, tally_);
         EXPECT_FALSE(verdict.verified);
         return verdict.description;
     }
@@ -158,6 +159,7 @@ protected:
 
     TempFolder folder_;
     PlatformFiles files_;
+    PlainTally tally_;
     Elements elements_{};
     Answer expected_;
 };
@@ -245,7 +247,7 @@ TEST_F(DamagedCase, AFifoSwappedInIsRefusedWithoutWaitingForAWriter) {
     write_file(folder_.path() / ".16.out", answer_file_text(expected_));
     FifoSwappingFiles files(".16.out");
     auto checked = std::async(std::launch::async, [&] {
-        return check_case(files, folder_.path(), {16, true, true});
+        return check_case(files, folder_.path(), {16, true, true}, tally_);
     });
     if (checked.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
         // Let the blocked open return, so that the test fails instead of hanging.

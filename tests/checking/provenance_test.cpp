@@ -15,8 +15,7 @@ using testing::write_file;
 
 std::vector<int> differing_inputs(const std::filesystem::path& folder, DrawSource& replayed) {
     PlatformFiles files;
-    return inputs_differing_from_generator(check_cases(files, folder, discover_cases(folder), 4),
-                                           replayed);
+    return check_cases(files, folder, discover_cases(folder), replayed, 4).differing_inputs;
 }
 
 void swap_files(const std::filesystem::path& one, const std::filesystem::path& other) {
