@@ -244,7 +244,8 @@ void list_subset_sums(std::span<const std::uint32_t> elements, MatchingSubsets s
 } // namespace
 
 RelationTally::RelationTally(RelationLimits limits)
-    : passed_patterns_(power_of_three(max_half)), limits_{std::min(limits.relations, max_relations),
+    : passed_patterns_(std::make_unique_for_overwrite<std::uint32_t[]>(power_of_three(max_half))),
+      limits_{std::min(limits.relations, max_relations),
                                                           limits.search_steps, limits.listed_sums} {
 }
 
@@ -270,7 +271,7 @@ bool RelationTally::find_relations(std::span<const std::uint32_t> elements,
         [this](std::size_t, std::uint32_t hash) { first_filter_.insert_hash(hash); });
     // Some 1 % of the probes pass, so the branch is nearly always predicted, and the misses cost
     // no store.
-    std::uint32_t* const passed = passed_patterns_.data();
+    std::uint32_t* const passed = passed_patterns_.get();
     std::size_t passed_count = 0;
     second_sums.for_each(second_sums.products(0U - first_multiplier),
                          [&](std::size_t pattern, std::uint32_t hash) {

@@ -69,7 +69,8 @@ private:
     bool find_relations(std::span<const std::uint32_t> elements, std::size_t first_half);
     Answer merge_fallback(std::span<const std::uint32_t> elements, TallyRoute why);
 
-    std::vector<std::uint32_t> passed_patterns_; // those that passed a filter
+    // Those that passed a filter: some hundreds of a half's 3^10 patterns, so never initialised.
+    std::unique_ptr<std::uint32_t[]> passed_patterns_;
     // About 30,000 kept patterns in 2^21 bits let 1.4 % of the misses through; the candidates,
     // some thousand, are as sparse in 2^16 bits. The second filter hashes independently of the
     // first, which every candidate has passed.
