@@ -187,7 +187,7 @@ std::uint32_t PlainTally::count_windows(std::vector<Sum>& best_sums) {
     const std::size_t most_fresh = slots / 2;
     std::uint32_t best = 1;
     for (std::uint64_t start = 0; start <= total_;) {
-        const std::uint64_t end = window_end(start, slots / 32);
+        const std::uint64_t end = window_end(start, std::max<std::size_t>(slots / 32, 1));
         const auto first = static_cast<Sum>(start);
         repeated_.clear();
         overflow_.clear();
