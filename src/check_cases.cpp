@@ -80,10 +80,10 @@ bool is_option(const std::filesystem::path& argument, const char* option) {
     return argument.native() == std::filesystem::path(option).native();
 }
 
-// Each thread holds two lists of 2^20 sums (8 MB): four of them check the fifteen generated
-// cases in a quarter of a second, where fifteen save a tenth of it for three times the memory.
+// Each thread keeps a tally of some 0.6 MB: eight of them check the fifteen generated cases in
+// two rounds, within 8 MB in all.
 unsigned checking_threads() {
-    return std::clamp(std::thread::hardware_concurrency(), 1U, 4U);
+    return std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
 }
 
 int usage_error(const std::string& what) {

@@ -4,6 +4,8 @@
 #include "failure.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <atomic>
 #include <exception>
 #include <mutex>
@@ -44,6 +46,33 @@ void compare_answers(const std::string& name, const AnswerFile& written, const A
     }
 }
 
+// Whether `text` is exactly what answer_file_text writes for `answer`, compared as it is formed:
+// a million-sum answer is then neither built nor parsed.
+bool is_written_answer(std::string_view text, const Answer& answer) {
+    std::size_t at = 0;
+    const auto take = [&](std::string_view part) {
+        if (text.substr(at, part.size()) != part) {
+            return false;
+        }
+        at += part.size();
+        return true;
+    };
+    std::array<char, 24> digits{};
+    const auto take_number = [&](std::uint64_t value) {
+        const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+        return take({digits.data(), static_cast<std::size_t>(written.ptr - digits.data())});
+    };
+    if (!take_number(answer.best_multiplicity) || !take(line_end)) {
+        return false;
+    }
+    for (const Sum sum : answer.best_sums) {
+        if (!take_number(sum) || !take(" ")) {
+            return false;
+        }
+    }
+    return at == text.size();
+}
+
 std::string missing_files(const DiscoveredCase& found) {
     const std::string input_name = input_file_name(found.case_number);
     const std::string answer_name = answer_file_name(found.case_number);
@@ -75,31 +104,63 @@ bool read_case_input(CaseFileSource& files, const std::filesystem::path& folder,
     }
 }
 
-// The rest: the answer recomputed from the input with `tally` and compared with the answer file.
-// An input without its answer is tallied all the same, for the provenance check.
-void finish_case_check(CaseFileSource& files, const std::filesystem::path& folder,
-                       const DiscoveredCase& found, PlainTally& tally, CaseVerdict& verdict) {
+// The two halves of the rest of a check, which may run on different threads at once: the
+// answer recomputed from the input, and the answer file loaded. An input without its answer is
+// tallied all the same, for the provenance check.
+struct CaseWork {
+    Answer expected;
+    std::string answer_text;
+    std::string load_failure; // the message, if the answer file could not be loaded
+    std::atomic<int> halves_done{0};
+};
+
+void tally_case(const DiscoveredCase& found, PlainTally& tally, CaseVerdict& verdict,
+                CaseWork& work) {
+    // Sums that are all distinct fail a case that needs more, so it needs no listing.
+    const bool listed =
+        found.has_answer && rules_of_case(found.case_number).least_best_multiplicity <= 1;
+    work.expected =
+        tally.count(verdict.elements, listed ? DistinctSums::listed : DistinctSums::unlisted);
+    verdict.recomputed_best_multiplicity = work.expected.best_multiplicity;
+}
+
+void load_answer(CaseFileSource& files, const std::filesystem::path& folder,
+                 const DiscoveredCase& found, const CaseVerdict& verdict, CaseWork& work) {
+    if (!found.has_answer) {
+        return;
+    }
+    const std::string answer_name = answer_file_name(found.case_number);
+    try {
+        work.answer_text = files.load(
+            folder / answer_name, answer_name,
+            max_answer_file_size(rules_of_case(found.case_number), verdict.elements.size()));
+    } catch (const Failure& failure) {
+        work.load_failure = failure.what();
+    }
+}
+
+// Once both halves are done: the verdict, with the faults in the order a reader meets them.
+void judge_case(const DiscoveredCase& found, CaseWork& work, CaseVerdict& verdict) {
     const std::string input_name = input_file_name(found.case_number);
     const std::string answer_name = answer_file_name(found.case_number);
     const CaseRules rules = rules_of_case(found.case_number);
+    const Answer& expected = work.expected;
     try {
-        // Sums that are all distinct fail a case that needs more, so it needs no listing.
-        const bool listed = found.has_answer && rules.least_best_multiplicity <= 1;
-        const Answer expected = tally.count(
-            verdict.elements, listed ? DistinctSums::listed : DistinctSums::unlisted);
-        verdict.recomputed_best_multiplicity = expected.best_multiplicity;
         if (!found.has_answer) {
             throw Failure(missing_files(found));
         }
         if (expected.best_multiplicity < rules.least_best_multiplicity) {
             throw Failure(input_name + ": all subset sums are distinct, so this is no case");
         }
-        const std::string answer_text =
-            files.load(folder / answer_name, answer_name,
-                       max_answer_file_size(rules, verdict.elements.size()));
-        const AnswerFile answer =
-            read_answer_file(answer_name, answer_text, rules, verdict.elements.size());
-        compare_answers(answer_name, answer, expected, input_name);
+        if (!work.load_failure.empty()) {
+            throw Failure(work.load_failure);
+        }
+        // Any other text, CRLF line ends or a fault, is read strictly.
+        if (!is_written_answer(work.answer_text, expected)) {
+            const AnswerFile answer =
+                read_answer_file(answer_name, work.answer_text, rules, verdict.elements.size());
+            compare_answers(answer_name, answer, expected, input_name);
+        }
         verdict.verified = true;
         verdict.description = "ok, best multiplicity " +
                               std::to_string(expected.best_multiplicity) + ", " +
@@ -108,6 +169,10 @@ void finish_case_check(CaseFileSource& files, const std::filesystem::path& folde
     } catch (const Failure& failure) {
         verdict.description = failure.what();
     }
+    // The answer's text and sums, some megabytes for a hand-made case, go now.
+    work.expected = {};
+    work.answer_text.clear();
+    work.answer_text.shrink_to_fit();
 }
 
 // Runs task(index, tally) for every index below `count` on up to `threads` threads, each with a
@@ -159,7 +224,10 @@ CaseVerdict check_case(CaseFileSource& files, const std::filesystem::path& folde
                        const DiscoveredCase& found, PlainTally& tally) {
     CaseVerdict verdict;
     if (read_case_input(files, folder, found, verdict)) {
-        finish_case_check(files, folder, found, tally, verdict);
+        CaseWork work;
+        tally_case(found, tally, verdict, work);
+        load_answer(files, folder, found, verdict, work);
+        judge_case(found, work, verdict);
     }
     return verdict;
 }
@@ -191,15 +259,27 @@ FolderVerdicts check_cases(CaseFileSource& files, const std::filesystem::path& f
     }
     GeneratorReplay replay(draws);
     const std::vector<std::size_t> recounts = replay.attempts_to_recount(verdicts.cases);
+    // Each case is two tasks, its answer file loaded and its input tallied; whichever ends last
+    // judges the case. The loads come first: they are short, and a large one then runs beside
+    // its tally.
+    std::vector<CaseWork> work(to_tally.size());
+    const std::size_t cases = to_tally.size();
     PlainTally tally;
-    run_in_parallel(to_tally.size() + recounts.size(), threads, tally,
+    run_in_parallel(2 * cases + recounts.size(), threads, tally,
                     [&](std::size_t task, PlainTally& own) {
-                        if (task < to_tally.size()) {
-                            const std::size_t index = to_tally[task];
-                            finish_case_check(files, folder, wanted[index], own,
-                                              verdicts.cases[index]);
+                        if (task >= 2 * cases) {
+                            replay.recount(recounts[task - 2 * cases], own);
+                            return;
+                        }
+                        const std::size_t index = to_tally[task % cases];
+                        CaseWork& its = work[task % cases];
+                        if (task < cases) {
+                            load_answer(files, folder, wanted[index], verdicts.cases[index], its);
                         } else {
-                            replay.recount(recounts[task - to_tally.size()], own);
+                            tally_case(wanted[index], own, verdicts.cases[index], its);
+                        }
+                        if (++its.halves_done == 2) {
+                            judge_case(wanted[index], its, verdicts.cases[index]);
                         }
                     });
     verdicts.differing_inputs = replay.differing_inputs(verdicts.cases, tally);
