@@ -46,31 +46,38 @@ void compare_answers(const std::string& name, const AnswerFile& written, const A
     }
 }
 
-// Whether `text` is exactly what answer_file_text writes for `answer`, compared as it is formed:
-// a million-sum answer is then neither built nor parsed.
+// Whether `text` is exactly what answer_file_text writes for `answer`, compared block by block
+// as it is formed: a million-sum answer is then neither built whole nor parsed.
 bool is_written_answer(std::string_view text, const Answer& answer) {
-    std::size_t at = 0;
-    const auto take = [&](std::string_view part) {
-        if (text.substr(at, part.size()) != part) {
+    constexpr std::size_t block = 4096;
+    constexpr std::size_t longest_number = 20;
+    std::array<char, block + longest_number + line_end.size()> formed{};
+    std::size_t filled = 0;
+    std::size_t compared = 0;
+    const auto compare_formed = [&] {
+        if (text.substr(compared, filled) != std::string_view(formed.data(), filled)) {
             return false;
         }
-        at += part.size();
+        compared += filled;
+        filled = 0;
         return true;
     };
-    std::array<char, 24> digits{};
-    const auto take_number = [&](std::uint64_t value) {
-        const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-        return take({digits.data(), static_cast<std::size_t>(written.ptr - digits.data())});
+    const auto add_number = [&](std::uint64_t value, std::string_view after) {
+        char* const start = formed.data() + filled;
+        char* const end = std::to_chars(start, start + longest_number, value).ptr;
+        std::copy(after.begin(), after.end(), end);
+        filled += static_cast<std::size_t>(end - start) + after.size();
+        return filled < block || compare_formed();
     };
-    if (!take_number(answer.best_multiplicity) || !take(line_end)) {
+    if (!add_number(answer.best_multiplicity, line_end)) {
         return false;
     }
     for (const Sum sum : answer.best_sums) {
-        if (!take_number(sum) || !take(" ")) {
+        if (!add_number(sum, " ")) {
             return false;
         }
     }
-    return at == text.size();
+    return compare_formed() && compared == text.size();
 }
 
 std::string missing_files(const DiscoveredCase& found) {
