@@ -1,11 +1,14 @@
 // check-cases' tally on drawn 20-element sets: its windows against the radix sort of all 2^20
-// sums that it replaced and against std::sort of them, and the enumeration alone, to show where
-// the time goes. Run with --benchmark_repetitions for the min and the median of each.
+// sums that it replaced and against std::sort of them, with the ratios; the enumeration alone,
+// to show where the time went; and its cost by element count. On a shared machine interleave the
+// repetitions: --benchmark_repetitions=6 --benchmark_enable_random_interleaving=true.
 #include "checking/plain_tally.hpp"
 #include "generator/elements.hpp"
 #include "radix_sort_tally.hpp"
+#include "ratio_reporter.hpp"
 
 #include <algorithm>
+#include <span>
 #include <benchmark/benchmark.h>
 #include <vector>
 
@@ -87,11 +90,40 @@ void configure(benchmark::internal::Benchmark* benchmark) {
     benchmark->ComputeStatistics("min", smallest);
 }
 
+// The cost by element count: the first n elements of a drawn set, or of a set whose sums are all
+// distinct (so are those of every part of it, and all 2^n are listed).
+void BM_PlainTallyOfSize(benchmark::State& state) {
+    const auto& chosen = sets_of(state);
+    const auto size = static_cast<std::size_t>(state.range(1));
+    cases::PlainTally tally;
+    std::size_t index = 0;
+    for (auto _ : state) {
+        const cases::Elements& elements = chosen[index++ % chosen.size()];
+        benchmark::DoNotOptimize(tally.count(std::span(elements).first(size)));
+    }
+}
+
+void sizes(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgNames({"distinct", "n"})->ArgsProduct({{0, 1}, benchmark::CreateDenseRange(1, 20, 1)});
+    benchmark->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
+}
+
 BENCHMARK(BM_PlainTally)->Apply(configure);
+BENCHMARK(BM_PlainTallyOfSize)->Apply(sizes);
 BENCHMARK(BM_RadixSortTally)->Apply(configure);
 BENCHMARK(BM_StdSortTally)->Apply(configure);
 BENCHMARK(BM_AllSubsetSums)->Apply(configure);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter({
+        {"BM_RadixSortTally/distinct:0", "BM_PlainTally/distinct:0"},
+        {"BM_StdSortTally/distinct:0", "BM_PlainTally/distinct:0"},
+        {"BM_RadixSortTally/distinct:1", "BM_PlainTally/distinct:1"},
+        {"BM_StdSortTally/distinct:1", "BM_PlainTally/distinct:1"},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+}

@@ -10,8 +10,8 @@ namespace cases {
 
 namespace {
 
-// 2^14 sorted low sums (64 KB) and 2^6 streams: few enough streams that a window's share of each
-// is long, few enough low sums that sorting them costs little beside the counting.
+// 2^15 sorted low sums (128 KB) and 2^5 streams: few enough streams that a window's share of
+// each is long, few enough low sums that sorting them costs little beside the counting.
 constexpr std::size_t most_low_elements = 15;
 
 // A stream stops at the low sums' last entry: no window ends above max_sum + 1.

@@ -20,12 +20,13 @@ enum class DistinctSums {
 
 // Keeps its buffers from one tally to the next, so that a thread's cases share them.
 //
-// Each subset sum is a sum of the low elements (all but the last six) plus one of the high
-// elements: the low sums are sorted once, and each of the 2^6 high sums walks them as a stream.
-// Taking from every stream the sums below a bound gives every subset sum of a window of values;
-// each is counted in a table of a few thousand slots that stays in the cache, where a table of
-// every value would not. Windows follow each other upwards and adapt their width to the number
-// of distinct sums they hold.
+// Each subset sum is a sum of the low elements (the first 15) plus a sum of the high ones (the
+// other 5 at most): the 2^15 low sums are sorted once, and each of the 2^5 high sums walks them
+// as a stream. Taking from every stream the sums below a bound gives every subset sum of a window
+// of values; each is counted in a table of 2^15 slots (256 KB) that stays in the cache, where a
+// count of every value would take gigabytes. Windows follow each other upwards, each as wide as
+// holds about a thousand sums by a coarse count of the low sums. An input whose sums are all
+// distinct is then listed window by window, each window's sums sorted in the cache.
 class PlainTally {
 public:
     static constexpr int default_table_bits = 15;
