@@ -62,7 +62,8 @@ bool is_written_answer(std::string_view text, const Answer& answer) {
         filled = 0;
         return true;
     };
-    const auto add_number = [&](std::uint64_t value, std::string_view after) {
+    // Sums convert as 32-bit values, which costs half what 64-bit ones do.
+    const auto add_number = [&](auto value, std::string_view after) {
         char* const start = formed.data() + filled;
         char* const end = std::to_chars(start, start + longest_number, value).ptr;
         std::copy(after.begin(), after.end(), end);
