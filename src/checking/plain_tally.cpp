@@ -255,7 +255,7 @@ void PlainTally::list_windows(std::vector<Sum>& sums) {
     start_pass();
     // Windows larger than the count's, whose sums still sort in the cache.
     for (std::uint64_t start = 0; start <= total_;) {
-        const std::uint64_t end = window_end(start, table_.size() / 2);
+        const std::uint64_t end = window_end(start, table_.size() / 8);
         const std::size_t first = sums.size();
         sweep_to(static_cast<Sum>(end), [&sums](Sum sum) { sums.push_back(sum); });
         const std::span<Sum> window(sums.data() + first, sums.size() - first);
