@@ -5,12 +5,17 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <atomic>
+#include <charconv>
 #include <exception>
+#include <limits>
 #include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace cases {
 
@@ -46,12 +51,12 @@ void compare_answers(const std::string& name, const AnswerFile& written, const A
     }
 }
 
-// Whether `text` is exactly what answer_file_text writes for `answer`, compared block by block
-// as it is formed: a million-sum answer is then neither built whole nor parsed.
-bool is_written_answer(std::string_view text, const Answer& answer) {
+// Whether `text` is exactly `sums` as answer_file_text writes them, each followed by its space,
+// compared block by block as they are formed: a million-sum answer is never written whole.
+bool is_written_sums(std::string_view text, std::span<const Sum> sums) {
     constexpr std::size_t block = 4096;
-    constexpr std::size_t longest_number = 20;
-    std::array<char, block + longest_number + line_end.size()> formed{};
+    constexpr std::size_t longest_sum = 10; // below 2^32
+    std::array<char, block + longest_sum + 1> formed{};
     std::size_t filled = 0;
     std::size_t compared = 0;
     const auto compare_formed = [&] {
@@ -62,23 +67,71 @@ bool is_written_answer(std::string_view text, const Answer& answer) {
         filled = 0;
         return true;
     };
-    // Sums convert as 32-bit values, which costs half what 64-bit ones do.
-    const auto add_number = [&](auto value, std::string_view after) {
+    for (const Sum sum : sums) {
         char* const start = formed.data() + filled;
-        char* const end = std::to_chars(start, start + longest_number, value).ptr;
-        std::copy(after.begin(), after.end(), end);
-        filled += static_cast<std::size_t>(end - start) + after.size();
-        return filled < block || compare_formed();
-    };
-    if (!add_number(answer.best_multiplicity, line_end)) {
-        return false;
-    }
-    for (const Sum sum : answer.best_sums) {
-        if (!add_number(sum, " ")) {
+        char* const end = std::to_chars(start, start + longest_sum, sum).ptr;
+        *end = ' ';
+        filled += static_cast<std::size_t>(end - start) + 1;
+        if (filled >= block && !compare_formed()) {
             return false;
         }
     }
     return compare_formed() && compared == text.size();
+}
+
+// How many bytes the first `count` of the ascending `sums` take as written, spaces included: each
+// takes one digit and its space, and one more digit for each power of ten it reaches.
+std::size_t written_size(std::span<const Sum> sums, std::size_t count) {
+    std::size_t size = 2 * count;
+    for (std::uint64_t power = 10; power <= std::numeric_limits<Sum>::max(); power *= 10) {
+        const auto reaching = static_cast<std::size_t>(
+            std::lower_bound(sums.begin(), sums.end(), power) - sums.begin());
+        size += count > reaching ? count - reaching : 0;
+    }
+    return size;
+}
+
+// Whether `text` is exactly what answer_file_text writes for `answer`. A long list of sums, that
+// of a hand-made case whose sums are all distinct, is compared in parts on threads of their own:
+// on its own thread it was the longest step of a whole check.
+bool is_written_answer(std::string_view text, const Answer& answer) {
+    std::array<char, 20> best{};
+    char* const best_end =
+        std::to_chars(best.data(), best.data() + best.size(), answer.best_multiplicity).ptr;
+    const std::string head = std::string(best.data(), best_end) + std::string(line_end);
+    if (!text.starts_with(head)) {
+        return false;
+    }
+    text.remove_prefix(head.size());
+    const std::span<const Sum> sums = answer.best_sums;
+    if (written_size(sums, sums.size()) != text.size()) {
+        return false;
+    }
+    constexpr std::size_t parts = 4;
+    constexpr std::size_t shortest_part = std::size_t{1} << 16;
+    if (sums.size() < parts * shortest_part) {
+        return is_written_sums(text, sums);
+    }
+    std::array<bool, parts> matches{};
+    const auto compare_part = [&](std::size_t part) {
+        const std::size_t first = sums.size() * part / parts;
+        const std::size_t end = sums.size() * (part + 1) / parts;
+        const std::size_t from = written_size(sums, first);
+        matches[part] = is_written_sums(text.substr(from, written_size(sums, end) - from),
+                                        sums.subspan(first, end - first));
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t part = 1; part < parts; ++part) {
+            try {
+                helpers.emplace_back(compare_part, part);
+            } catch (const std::system_error&) { // no thread to be had: compared here instead
+                compare_part(part);
+            }
+        }
+        compare_part(0);
+    }
+    return std::all_of(matches.begin(), matches.end(), [](bool match) { return match; });
 }
 
 std::string missing_files(const DiscoveredCase& found) {

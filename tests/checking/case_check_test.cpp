@@ -125,6 +125,39 @@ TEST(CheckCases, ChecksHandMadeCasesBesideTheGeneratedOnesInOrder) {
     EXPECT_EQ(verdicts[18].case_number, 100);
 }
 
+TEST(CheckCases, ComparesAnAnswerOfEverySumInPartsUpToItsLastSum) {
+    // Twenty elements whose 2^20 sums are all distinct: their answer is compared in four parts.
+    Elements threes = testing::powers_of_two();
+    for (std::uint32_t& element : threes) {
+        element *= 3;
+    }
+    const TempFolder folder;
+    write_file(folder.path() / ".1.in", input_file_text(threes));
+    const std::string answer = answer_file_text(MergeTally().count(threes));
+    PlatformFiles files;
+    PlainTally tally;
+    const auto verdict_for = [&](const std::string& text) {
+        write_file(folder.path() / ".1.out", text);
+        return check_case(files, folder.path(), {1, true, true}, tally).description;
+    };
+    EXPECT_EQ(verdict_for(answer), "ok, best multiplicity 1, 1048576 sums");
+    // One sum changed in each part, the first and the last sum and the last of the second part
+    // among them, keeping the order.
+    for (const Sum sum : {Sum{0}, Sum{3 * 300'000}, Sum{3 * 524'287}, Sum{3 * 600'000},
+                          Sum{3 * 900'000}, Sum{3 * ((1U << 20) - 1)}}) {
+        const std::string written = " " + std::to_string(sum) + " ";
+        const std::size_t at = sum == 0 ? answer.find("\n0 ") : answer.find(written);
+        ASSERT_NE(at, std::string::npos);
+        std::string damaged = answer;
+        damaged[at + written.size() - 2] = static_cast<char>(damaged[at + written.size() - 2] + 1);
+        const std::string description = verdict_for(damaged);
+        EXPECT_NE(description.find("sum " + std::to_string(sum + 1) + ", expected " +
+                                   std::to_string(sum)),
+                  std::string::npos)
+            << description;
+    }
+}
+
 // A case of known elements whose answer the tests damage: best multiplicity 2, sums s0 s1 ...
 class DamagedCase : public ::testing::Test {
 protected:
