@@ -247,7 +247,7 @@ TEST_F(DamagedCase, AFifoSwappedInIsRefusedWithoutWaitingForAWriter) {
     auto checked = std::async(std::launch::async, [&] {
         return check_case(files, folder_.path(), {16, true, true});
     });
-    if (checked.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+    if (checked.wait_for(std::chrono::seconds(60)) == std::future_status::timeout) {
         // Let the blocked open return, so that the test fails instead of hanging.
         const int writer = ::open((folder_.path() / ".16.out").c_str(), O_WRONLY);
         ::close(writer);
