@@ -1,8 +1,8 @@
 #include "case_files/case_discovery.hpp"
 
 #include "case_files/case_format.hpp"
+#include "case_files/temporary_name.hpp"
 #include "failure.hpp"
-#include "output/temporary_file.hpp"
 
 #include <algorithm>
 #include <map>

@@ -192,11 +192,6 @@ AnswerFile read_answer_file(std::string_view name, std::string_view text, const 
     return file;
 }
 
-void fail_at(std::string_view name, TextPosition position, const std::string& what) {
-    throw Failure(std::string(name) + ": line " + std::to_string(position.line) + ", column " +
-                  std::to_string(position.column) + ": " + what);
-}
-
 void fail_too_large(std::string_view name, std::optional<std::uintmax_t> size,
                     std::size_t size_limit) {
     const std::string size_text =

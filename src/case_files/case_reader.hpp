@@ -5,6 +5,7 @@
 #pragma once
 
 #include "case_files/case_format.hpp"
+#include "case_files/text_position.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,11 +16,6 @@
 #include <vector>
 
 namespace cases {
-
-struct TextPosition {
-    std::size_t line;
-    std::size_t column;
-};
 
 // An answer file as read, with where each of its sums stands on the second line.
 struct AnswerFile {
@@ -35,9 +31,6 @@ std::vector<std::uint32_t> read_input_file(std::string_view name, std::string_vi
                                            const CaseRules& rules);
 AnswerFile read_answer_file(std::string_view name, std::string_view text, const CaseRules& rules,
                             std::size_t element_count);
-
-// Throws Failure, "NAME: line L, column C: what", for a fault at `position` of the file `name`.
-[[noreturn]] void fail_at(std::string_view name, TextPosition position, const std::string& what);
 
 // Where the case files come from. The checker reads only through this, so that tests can swap a
 // file between two reads or fail one.
