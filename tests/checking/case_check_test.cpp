@@ -212,7 +212,8 @@ TEST_F(DamagedCase, AMalformedInputOrAllSumsDistinctIsNoCase) {
     write_file(folder_.path() / ".16.in", "20\n1 2 3");
     EXPECT_EQ(verdict_for_answer(expected_),
               ".16.in: line 2, column 6: the file ends where the space after element 3 of 20 "
-              "should be");
+              "should be; an input file is n and a line end (LF or CRLF), then every element "
+              "followed by one space, with nothing after the last space");
     const Elements powers = testing::powers_of_two();
     write_file(folder_.path() / ".16.in", input_file_text(powers));
     EXPECT_EQ(verdict_for_answer(SubsetSumCounter().count(powers)),

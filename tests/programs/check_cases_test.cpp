@@ -189,7 +189,8 @@ void expect_misuse(const std::filesystem::path& program, const std::vector<std::
     std::vector<std::string> arguments = prefix;
     arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
     const auto result = run_program(program, RunOptions(folder, arguments));
-    const std::string first_line = result.standard_error.substr(0, result.standard_error.find('\n'));
+    const std::string first_line =
+        result.standard_error.substr(0, result.standard_error.find('\n'));
     EXPECT_EQ(result.exit_status, 2) << first_line;
     EXPECT_EQ(result.standard_output, "");
     EXPECT_EQ(first_line.rfind(row.project_part, 0), 0U) << first_line;
@@ -216,8 +217,8 @@ TEST(CheckCases, AFolderThatCannotBeListedOrEnteredExitsWithStatus2) {
     }
     const TempFolder folder;
     using std::filesystem::perms;
-    std::filesystem::permissions(folder.path(), perms::owner_all | perms::others_read |
-                                                    perms::others_exec);
+    std::filesystem::permissions(folder.path(),
+                                 perms::owner_all | perms::others_read | perms::others_exec);
     std::filesystem::create_directory(folder.path() / "listed");
     std::filesystem::create_directory(folder.path() / "entered");
     ASSERT_EQ(run_program(gen_cases, RunOptions(folder.path() / "listed")).exit_status, 0);

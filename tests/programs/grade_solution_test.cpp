@@ -47,10 +47,9 @@ const std::string generous_time_limit = "60";
 
 testing::RunResult grade(const SmallCases& cases_folder, std::vector<std::string> command,
                          const TempFolder& where, const std::string& time_limit) {
-    std::vector<std::string> arguments = {"--cases",      cases_folder.path().string(),
-                                          "--time-limit", time_limit,
-                                          "--memory-limit", "64",
-                                          "--"};
+    std::vector<std::string> arguments = {
+        "--cases", cases_folder.path().string(), "--time-limit", time_limit, "--memory-limit", "64",
+        "--"};
     arguments.insert(arguments.end(), command.begin(), command.end());
     return run_program(grade_solution, RunOptions(where.path(), arguments));
 }
@@ -121,7 +120,8 @@ TEST(GradeSolution, AcceptsLooseWhitespaceAndReportsFigures) {
         EXPECT_NE(result.standard_output.find(" MiB\ncase 2: accepted, "), std::string::npos);
         EXPECT_NE(result.standard_output.find("\n2 of 2 accepted; slowest: case "),
                   std::string::npos);
-        EXPECT_NE(result.standard_output.find(" of 60.00 s; most memory: case "), std::string::npos);
+        EXPECT_NE(result.standard_output.find(" of 60.00 s; most memory: case "),
+                  std::string::npos);
         EXPECT_NE(result.standard_output.find(" MiB of 64 MiB\n"), std::string::npos);
     }
 }
@@ -149,6 +149,9 @@ TEST(GradeSolution, UsageAndOwnFailures) {
          "grade-solution: --time-limit takes seconds above 0 up to 3600, not 1."},
         {{"--time-limit", "-1", "true"},
          "grade-solution: --time-limit takes seconds above 0 up to 3600, not -1"},
+        // Seconds whose microseconds overflow 64 bits, to 0.448384 s without the guard.
+        {{"--time-limit", "18446744073710", "true"},
+         "grade-solution: --time-limit takes seconds above 0 up to 3600, not 18446744073710"},
         {{"--memory-limit", "64k", "true"},
          "grade-solution: --memory-limit takes MiB from 1 to 1048576, not 64k"},
         {{"--bogus", "true"}, "grade-solution: unknown option --bogus"},
@@ -185,8 +188,8 @@ TEST(GradeSolution, FindsABareNameThroughARelativePathEntry) {
     const auto result = run_program(
         "/usr/bin/env",
         RunOptions(where.path(), {"PATH=bin:/usr/bin:/bin", grade_solution.string(), "--cases",
-                                  cases_folder.path().string(), "--time-limit",
-                                  generous_time_limit, "--", "solution", "loose"}));
+                                  cases_folder.path().string(), "--time-limit", generous_time_limit,
+                                  "--", "solution", "loose"}));
     EXPECT_EQ(result.exit_status, 0) << result.standard_error;
     EXPECT_EQ(result.standard_output.rfind("case 1: accepted, ", 0), 0U) << result.standard_output;
 }
@@ -255,8 +258,8 @@ TEST(GradeSolution, AnInheritedIgnoredSigchldChangesNoVerdict) {
     const auto result = run_program(
         "/usr/bin/env",
         RunOptions(where.path(), {"--ignore-signal=CHLD", grade_solution.string(), "--cases",
-                                  cases_folder.path().string(), "--time-limit",
-                                  generous_time_limit, "--", fixture, "loose"}));
+                                  cases_folder.path().string(), "--time-limit", generous_time_limit,
+                                  "--", fixture, "loose"}));
     EXPECT_EQ(result.exit_status, 0) << result.standard_output;
     EXPECT_EQ(result.standard_output.rfind("case 1: accepted, ", 0), 0U) << result.standard_output;
 }
@@ -275,12 +278,12 @@ TEST(GradeSolution, RemovesFoldersTheRunLeftReadOnly) {
         using std::filesystem::perms;
         std::filesystem::permissions(cases_folder.path(), perms::all);
         std::filesystem::permissions(scratch.path(), perms::all);
-        RunOptions options(cases_folder.path(),
-                           grader.arguments({"--cases", cases_folder.path().string(),
-                                             "--time-limit", generous_time_limit, "--",
-                                             "/bin/sh", "-c",
-                                             std::string("mkdir -p ") + folder + " && touch " +
-                                                 folder + "/f && chmod 555 " + folder}));
+        RunOptions options(
+            cases_folder.path(),
+            grader.arguments({"--cases", cases_folder.path().string(), "--time-limit",
+                              generous_time_limit, "--", "/bin/sh", "-c",
+                              std::string("mkdir -p ") + folder + " && touch " + folder +
+                                  "/f && chmod 555 " + folder}));
         options.environment = {"TMPDIR=" + scratch.path().string()};
         const auto result = run_program(grader.launcher(), options);
         EXPECT_EQ(result.exit_status, 1) << folder << ": " << result.standard_error;

@@ -28,7 +28,8 @@ TEST(ReportReaderGone, EveryProgramEndsBySigpipeOrReportsTheWriteWhenItIsIgnored
         std::vector<std::string> arguments;
         std::string failed_write; // the message when SIGPIPE is ignored
     } table[] = {
-        {CHECK_CASES_PATH, {cases_folder.path().string()},
+        {CHECK_CASES_PATH,
+         {cases_folder.path().string()},
          "check-cases: cannot write the report: Broken pipe\n"},
         {SOLVE_CASE_PATH, {}, "solve-case: cannot write the answer: Broken pipe\n"},
         {GRADE_SOLUTION_PATH,

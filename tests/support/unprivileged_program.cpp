@@ -18,9 +18,9 @@ UnprivilegedProgram::UnprivilegedProgram(const std::filesystem::path& program)
         return;
     }
     namespace fs = std::filesystem;
-    const fs::perms readable =
-        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-        fs::perms::others_read | fs::perms::others_exec;
+    const fs::perms readable = fs::perms::owner_all | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read |
+                               fs::perms::others_exec;
     const fs::path copy = copy_folder_.path() / program.filename();
     fs::permissions(copy_folder_.path(), readable);
     fs::copy_file(program, copy);
