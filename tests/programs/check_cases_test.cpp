@@ -77,19 +77,19 @@ TEST_F(CheckedFolder, ChecksHandMadeCasesAndLeftoversWithTheGeneratedOnes) {
     write_file(folder_.path() / ".3.out", "2\n3 ");
     write_file(folder_.path() / "notes.txt", "left alone");
     write_file(folder_.path() / "4.in", "1\n4 ");
-    write_file(folder_.path() / ".16.IN", "1\n4 ");
+    write_file(folder_.path() / ".5.IN", "1\n4 ");
     const auto whole = check();
     EXPECT_EQ(whole.exit_status, 0) << whole.standard_output;
     EXPECT_TRUE(contains(whole.standard_output,
                          "\ncase 30: ok, best multiplicity 2, 8 sums\n"
-                         "ignored .16.IN: not a case file name (case files are named .N.in and "
+                         "ignored .5.IN: not a case file name (case files are named .N.in and "
                          ".N.out)\n"
                          "ignored 4.in: not a case file name (case files are named .N.in and "
                          ".N.out)\n"
                          "inputs 16 to 30 are the generator's own cases\n"))
         << whole.standard_output;
     std::filesystem::remove(folder_.path() / "4.in");
-    std::filesystem::remove(folder_.path() / ".16.IN");
+    std::filesystem::remove(folder_.path() / ".5.IN");
     EXPECT_EQ(whole.standard_output.rfind("case 1: ok, best multiplicity 1, 8 sums\n"
                                           "case 2: ok, best multiplicity 2, 1 sum\n"
                                           "case 3: ok, best multiplicity 2, 1 sum\n"
