@@ -6,9 +6,8 @@ namespace cases {
 
 namespace {
 
-// The whole layout of each file, told with every fault in it, so that a file made by hand is
-// mended in one round: a file with a line end after its last space fixed would only meet the
-// next rule.
+// The whole layout of each file, told with every fault in its spaces and line ends, so that a
+// file made by hand is mended in one round rather than one rule a round.
 constexpr std::string_view input_layout =
     "an input file is n and a line end (LF or CRLF), then every element followed by one space, "
     "with nothing after the last space";

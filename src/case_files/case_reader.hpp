@@ -25,7 +25,8 @@ struct AnswerFile {
     std::vector<std::uint32_t> sum_columns;
 };
 
-// Throw Failure, "NAME: line L, column C: what is wrong", for the first fault of `text`.
+// Throw Failure, "NAME: line L, column C: what is wrong", for the first fault of `text`; a fault
+// in the spaces and line ends adds "; " and the file's whole layout.
 // `element_count` is that of the case's input file: it bounds the multiplicity and the sums.
 std::vector<std::uint32_t> read_input_file(std::string_view name, std::string_view text,
                                            const CaseRules& rules);
