@@ -17,8 +17,11 @@ int main() {
 
 #include <cerrno>
 #include <charconv>
+#include <csignal>
+#include <cstdlib>
 #include <new>
 #include <optional>
+#include <signal.h>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -81,11 +84,33 @@ std::optional<std::uint64_t> parse_mebibytes(std::string_view text) {
     return value;
 }
 
+// Set once a report line finds its reader gone (EPIPE). SIGPIPE is ignored while the grading
+// runs, so that it can remove its scratch space before it ends as a filter would.
+bool report_reader_gone = false;
+
 void write_line(const std::string& line) {
     if (std::fputs(line.c_str(), stdout) < 0 || std::fputc('\n', stdout) == EOF ||
         std::fflush(stdout) != 0) {
+        report_reader_gone = errno == EPIPE;
         throw cases::Failure("cannot write the report: " + std::generic_category().message(errno));
     }
+}
+
+// Whether SIGPIPE was at its default when the grader started, before the runner ignores it.
+bool sigpipe_at_default() {
+    struct sigaction current {};
+    return ::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL;
+}
+
+// Ends the grader quietly by SIGPIPE, as every filter of a pipeline ends whose reader has gone.
+[[noreturn]] void end_by_sigpipe() {
+    std::signal(SIGPIPE, SIG_DFL);
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    ::pthread_sigmask(SIG_UNBLOCK, &pipe_signal, nullptr);
+    std::raise(SIGPIPE);
+    std::_Exit(2); // not reached: the signal's default action ends the process
 }
 
 // The usage or the version on standard output; the exit status.
@@ -108,6 +133,7 @@ std::filesystem::path scratch_parent() {
 
 int main(int argc, char** argv) {
     cases::ignore_file_size_signal(); // the runner puts it back to its default for the solution
+    const bool quiet_on_broken_report = sigpipe_at_default();
     cases::GradingSettings settings;
     int index = 1;
     for (; index < argc; ++index) {
@@ -157,9 +183,14 @@ int main(int argc, char** argv) {
     }
     settings.command.assign(argv + index, argv + argc);
     try {
+        std::signal(SIGPIPE, SIG_IGN); // the runner puts it back to its default for the solution
         const auto runner = cases::make_posix_runner();
         return cases::grade_solution(settings, *runner, scratch_parent(), write_line) ? 0 : 1;
     } catch (const cases::Failure& failure) {
+        // The scratch space is gone by now, and no run is left: the grading stops between runs.
+        if (report_reader_gone && quiet_on_broken_report) {
+            end_by_sigpipe();
+        }
         std::fprintf(stderr, "grade-solution: %s\n", failure.what());
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "grade-solution: out of memory\n");

@@ -1,5 +1,6 @@
-// The whole check of a case folder as check-cases reports it: one line per case, one per
-// leftover temporary file, the provenance of the generated inputs, and the summary.
+// The whole check of a case folder as check-cases reports it: one line per case, one per name
+// that looks like a case file's but is none, one per leftover temporary file, the provenance of
+// the generated inputs, and the summary.
 #pragma once
 
 #include "case_files/case_reader.hpp"

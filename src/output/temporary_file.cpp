@@ -5,25 +5,6 @@
 
 namespace cases {
 
-namespace {
-
-// Takes ".DIGITS" off the end of `name`, if it is there.
-bool drop_number_suffix(std::string_view& name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot + 1 == name.size()) {
-        return false;
-    }
-    for (const char character : name.substr(dot + 1)) {
-        if (character < '0' || character > '9') {
-            return false;
-        }
-    }
-    name = name.substr(0, dot);
-    return true;
-}
-
-} // namespace
-
 TemporaryFile::TemporaryFile(std::filesystem::path target, std::string name, FileSystem& files)
     : files_(files), target_(std::move(target)), name_(std::move(name)) {
     for (unsigned attempt = 0;; ++attempt) {
@@ -96,18 +77,6 @@ void TemporaryFile::roll_back() noexcept {
     files_.remove(path_);
     forget_for_signals(signal_slot_);
     stage_ = Stage::rolled_back;
-}
-
-std::optional<std::string> temporary_sibling_target(std::string_view name) {
-    constexpr std::string_view ending = ".tmp";
-    if (!name.ends_with(ending)) {
-        return std::nullopt;
-    }
-    name.remove_suffix(ending.size());
-    if (!drop_number_suffix(name) || !drop_number_suffix(name) || name.empty()) {
-        return std::nullopt;
-    }
-    return std::string(name);
 }
 
 } // namespace cases

@@ -19,6 +19,7 @@
 // loss a file may be lost or empty, and writing it again gives it back byte for byte.
 #pragma once
 
+#include "case_files/temporary_name.hpp"
 #include "output/file_system.hpp"
 
 #include <filesystem>
@@ -61,18 +62,6 @@ private:
     bool open_ = false;
     Stage stage_ = Stage::rolled_back;
 };
-
-// The name of the temporary sibling for one try: unique per process and try, so that a file left
-// by a killed run is skipped rather than reused.
-inline std::filesystem::path temporary_sibling(const std::filesystem::path& target,
-                                               unsigned long process, unsigned attempt) {
-    std::filesystem::path sibling = target;
-    sibling += "." + std::to_string(process) + "." + std::to_string(attempt) + ".tmp";
-    return sibling;
-}
-
-// The file name whose temporary sibling `name` is, if it has that form ("NAME.PID.TRY.tmp").
-std::optional<std::string> temporary_sibling_target(std::string_view name);
 
 // How many names a creation tries before it gives up.
 inline constexpr unsigned temporary_name_attempts = 1000;

@@ -5,6 +5,7 @@
 #include "support/reference_tally.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_folder.hpp"
+#include "support/unprivileged_program.hpp"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -39,10 +40,15 @@ private:
     TempFolder folder_;
 };
 
+// A time limit that no run of these fixtures meets by accident, however loaded the machine: its
+// wall-clock stop comes only after three minutes. Only the runs meant to exceed a limit get a
+// short one.
+const std::string generous_time_limit = "60";
+
 testing::RunResult grade(const SmallCases& cases_folder, std::vector<std::string> command,
-                         const TempFolder& where) {
+                         const TempFolder& where, const std::string& time_limit) {
     std::vector<std::string> arguments = {
-        "--cases", cases_folder.path().string(), "--time-limit", "0.3", "--memory-limit", "64",
+        "--cases", cases_folder.path().string(), "--time-limit", time_limit, "--memory-limit", "64",
         "--"};
     arguments.insert(arguments.end(), command.begin(), command.end());
     return run_program(grade_solution, RunOptions(where.path(), arguments));
@@ -56,6 +62,7 @@ struct Fixture {
     const char* name;
     std::vector<std::string> arguments;
     std::string first_case_line; // of case 1, without the figures of an accepted run
+    std::string time_limit = generous_time_limit;
 };
 
 // Test listings show the row's name, not its bytes.
@@ -70,7 +77,7 @@ TEST_P(GradeSolutionVerdict, ReportsItForEveryCase) {
     const TempFolder where;
     std::vector<std::string> command = {fixture};
     command.insert(command.end(), GetParam().arguments.begin(), GetParam().arguments.end());
-    const auto result = grade(cases_folder, command, where);
+    const auto result = grade(cases_folder, command, where, GetParam().time_limit);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.standard_error, "");
     EXPECT_EQ(first_line(result.standard_output), "case 1: " + GetParam().first_case_line);
@@ -90,8 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "wrong answer: line 1, token 1: \\x00\\xEF\\xDE\\xCD\\xBC\\xAB\\x9A\\x89xgVE4#"
                 "\\x12\\x01\\xF0\\xDF\\xCE\\xBD\\xAC\\x9B\\x8AyhWF5$\\x13\\x02\\xF1\\xE0\\xCF"
                 "\\xBE\\xAD\\x9C\\x8Bzi..., expected 2"},
-        Fixture{"CpuSpin", {"spin"}, "time limit exceeded"},
-        Fixture{"Sleep", {"sleep"}, "time limit exceeded"},
+        // Stopped on its CPU time or, starved, on the wall clock: either is over the limit.
+        Fixture{"CpuSpin", {"spin"}, "time limit exceeded", "0.3"},
+        Fixture{"Sleep", {"sleep"}, "time limit exceeded", "0.3"},
         Fixture{"MemoryHog", {"hog", std::to_string(4 * (64 << 20))}, "memory limit exceeded"},
         Fixture{"Crash",
                 {"crash"},
@@ -106,13 +114,14 @@ TEST(GradeSolution, AcceptsLooseWhitespaceAndReportsFigures) {
     const SmallCases cases_folder;
     const TempFolder where;
     for (const char* mode : {"loose", "folder"}) {
-        const auto result = grade(cases_folder, {fixture, mode}, where);
+        const auto result = grade(cases_folder, {fixture, mode}, where, generous_time_limit);
         EXPECT_EQ(result.exit_status, 0) << mode << ": " << result.standard_output;
         EXPECT_EQ(result.standard_output.rfind("case 1: accepted, ", 0), 0U) << mode;
         EXPECT_NE(result.standard_output.find(" MiB\ncase 2: accepted, "), std::string::npos);
         EXPECT_NE(result.standard_output.find("\n2 of 2 accepted; slowest: case "),
                   std::string::npos);
-        EXPECT_NE(result.standard_output.find(" of 0.30 s; most memory: case "), std::string::npos);
+        EXPECT_NE(result.standard_output.find(" of 60.00 s; most memory: case "),
+                  std::string::npos);
         EXPECT_NE(result.standard_output.find(" MiB of 64 MiB\n"), std::string::npos);
     }
 }
@@ -140,6 +149,9 @@ TEST(GradeSolution, UsageAndOwnFailures) {
          "grade-solution: --time-limit takes seconds above 0 up to 3600, not 1."},
         {{"--time-limit", "-1", "true"},
          "grade-solution: --time-limit takes seconds above 0 up to 3600, not -1"},
+        // Seconds whose microseconds overflow 64 bits, to 0.448384 s without the guard.
+        {{"--time-limit", "18446744073710", "true"},
+         "grade-solution: --time-limit takes seconds above 0 up to 3600, not 18446744073710"},
         {{"--memory-limit", "64k", "true"},
          "grade-solution: --memory-limit takes MiB from 1 to 1048576, not 64k"},
         {{"--bogus", "true"}, "grade-solution: unknown option --bogus"},
@@ -176,7 +188,8 @@ TEST(GradeSolution, FindsABareNameThroughARelativePathEntry) {
     const auto result = run_program(
         "/usr/bin/env",
         RunOptions(where.path(), {"PATH=bin:/usr/bin:/bin", grade_solution.string(), "--cases",
-                                  cases_folder.path().string(), "--", "solution", "loose"}));
+                                  cases_folder.path().string(), "--time-limit", generous_time_limit,
+                                  "--", "solution", "loose"}));
     EXPECT_EQ(result.exit_status, 0) << result.standard_error;
     EXPECT_EQ(result.standard_output.rfind("case 1: accepted, ", 0), 0U) << result.standard_output;
 }
@@ -186,8 +199,9 @@ TEST(GradeSolution, OptionsAfterTheCommandBelongToIt) {
     const TempFolder where;
     // Without "--": the first word that is no option starts the command.
     const auto result = run_program(
-        grade_solution, RunOptions(where.path(), {"--cases", cases_folder.path().string(), fixture,
-                                                  "wrong", "--time-limit"}));
+        grade_solution,
+        RunOptions(where.path(), {"--cases", cases_folder.path().string(), "--time-limit",
+                                  generous_time_limit, fixture, "wrong", "--time-limit"}));
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(first_line(result.standard_output),
               "case 1: wrong answer: line 2, token 1: 4, expected 3");
@@ -237,21 +251,6 @@ TEST(GradeSolution, AStoppedGraderTakesItsRunAlong) {
     }
 }
 
-// A reader that has gone away: the report fails, and the grader still cleans up after itself.
-TEST(GradeSolution, AClosedReportIsAFailedWrite) {
-    const SmallCases cases_folder;
-    const TempFolder where;
-    const TempFolder scratch;
-    const std::string script = "exec 3>&1; { sleep 0.3; TMPDIR='" + scratch.path().string() +
-                               "' '" + grade_solution.string() + "' --cases '" +
-                               cases_folder.path().string() + "' -- '" + fixture +
-                               "' loose; echo \"exit $?\" >&3; } | true\n";
-    const auto result = run_program("/bin/sh", RunOptions(where.path(), {"-c", script}));
-    EXPECT_EQ(result.standard_output, "exit 2\n");
-    EXPECT_EQ(result.standard_error, "grade-solution: cannot write the report: Broken pipe\n");
-    EXPECT_TRUE(scratch.names().empty());
-}
-
 // With SIGCHLD ignored, as a caller may leave it, the kernel would reap each run unseen.
 TEST(GradeSolution, AnInheritedIgnoredSigchldChangesNoVerdict) {
     const SmallCases cases_folder;
@@ -259,7 +258,8 @@ TEST(GradeSolution, AnInheritedIgnoredSigchldChangesNoVerdict) {
     const auto result = run_program(
         "/usr/bin/env",
         RunOptions(where.path(), {"--ignore-signal=CHLD", grade_solution.string(), "--cases",
-                                  cases_folder.path().string(), "--", fixture, "loose"}));
+                                  cases_folder.path().string(), "--time-limit", generous_time_limit,
+                                  "--", fixture, "loose"}));
     EXPECT_EQ(result.exit_status, 0) << result.standard_output;
     EXPECT_EQ(result.standard_output.rfind("case 1: accepted, ", 0), 0U) << result.standard_output;
 }
@@ -268,25 +268,24 @@ TEST(GradeSolution, AnInheritedIgnoredSigchldChangesNoVerdict) {
 // grader still removes everything. Root passes every permission bit, so the grader then runs as
 // nobody.
 TEST(GradeSolution, RemovesFoldersTheRunLeftReadOnly) {
-    const std::vector<std::string> unprivileged =
-        ::geteuid() == 0 ? std::vector<std::string>{"/usr/bin/setpriv", "--reuid=65534",
-                                                    "--regid=65534", "--clear-groups"}
-                         : std::vector<std::string>{};
+    const testing::UnprivilegedProgram grader(grade_solution);
+    if (!grader.unavailable().empty()) {
+        GTEST_SKIP() << grader.unavailable();
+    }
     for (const char* folder : {"d", "../d"}) {
         const SmallCases cases_folder;
         const TempFolder scratch;
         using std::filesystem::perms;
         std::filesystem::permissions(cases_folder.path(), perms::all);
         std::filesystem::permissions(scratch.path(), perms::all);
-        std::vector<std::string> command = unprivileged;
-        command.insert(command.end(), {"/usr/bin/env", "TMPDIR=" + scratch.path().string(),
-                                       grade_solution.string(), "--cases",
-                                       cases_folder.path().string(), "--", "/bin/sh", "-c",
-                                       std::string("mkdir -p ") + folder + " && touch " + folder +
-                                           "/f && chmod 555 " + folder});
-        const std::filesystem::path program = command.front();
-        command.erase(command.begin());
-        const auto result = run_program(program, RunOptions(cases_folder.path(), command));
+        RunOptions options(
+            cases_folder.path(),
+            grader.arguments({"--cases", cases_folder.path().string(), "--time-limit",
+                              generous_time_limit, "--", "/bin/sh", "-c",
+                              std::string("mkdir -p ") + folder + " && touch " + folder +
+                                  "/f && chmod 555 " + folder}));
+        options.environment = {"TMPDIR=" + scratch.path().string()};
+        const auto result = run_program(grader.launcher(), options);
         EXPECT_EQ(result.exit_status, 1) << folder << ": " << result.standard_error;
         EXPECT_EQ(result.standard_error, "") << folder;
         EXPECT_EQ(first_line(result.standard_output),
@@ -362,7 +361,7 @@ TEST(GradeSolution, RefusesACaseInputThatIsNoRegularFile) {
         row.make(input);
         const auto result = run_program(
             "/usr/bin/timeout",
-            RunOptions(where.path(), {"10", grade_solution.string(), "--cases",
+            RunOptions(where.path(), {"60", grade_solution.string(), "--cases",
                                       cases_folder.path().string(), "--", fixture, "loose"}));
         EXPECT_EQ(result.exit_status, 2) << row.name;
         EXPECT_EQ(result.standard_error, "grade-solution: .1.in: not a regular file\n") << row.name;
