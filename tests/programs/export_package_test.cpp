@@ -19,6 +19,8 @@ using testing::write_file;
 
 const std::filesystem::path export_package = EXPORT_PACKAGE_PATH;
 const std::filesystem::path gen_cases = GEN_CASES_PATH;
+const std::filesystem::path grade_solution = GRADE_SOLUTION_PATH;
+const std::filesystem::path solve_case = SOLVE_CASE_PATH;
 
 // The lines of a text, each split into its tokens.
 std::vector<std::vector<std::string>> tokens_by_line(const std::string& text) {
@@ -176,6 +178,20 @@ TEST_F(ExportFolder, WritesAZipOfTheSameTreeWithTheSameBytesEachTime) {
                   .exit_status,
               0);
     EXPECT_EQ(read_file(again.path() / "subsetsum.zip"), bytes);
+}
+
+// What a setter uploads is what they grade.
+TEST_F(ExportFolder, TheModelSolutionIsAcceptedOnThePackage) {
+    ASSERT_EQ(run({"subsetsum"}).exit_status, 0);
+    const auto graded = run_program(
+        grade_solution, RunOptions(out_.path(), {"--cases", "subsetsum", "--jobs", "4", "--expect",
+                                                 "accepted", solve_case.string()}));
+    EXPECT_EQ(graded.exit_status, 0) << graded.standard_output << graded.standard_error;
+    EXPECT_EQ(graded.standard_output.rfind("case 01: accepted, ", 0), 0U) << graded.standard_output;
+    EXPECT_NE(graded.standard_output.find("\ncase 07: accepted, "), std::string::npos);
+    EXPECT_NE(graded.standard_output.find("\ncase 30: accepted, "), std::string::npos);
+    EXPECT_NE(graded.standard_output.find("\n18 of 18 accepted; "), std::string::npos);
+    EXPECT_TRUE(graded.standard_output.ends_with("; as expected\n"));
 }
 
 TEST_F(ExportFolder, WritesNothingWhenACaseFailsOrATemporaryFileIsLeft) {

@@ -8,6 +8,9 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,10 +55,19 @@ std::string first_line(const std::string& text) {
     return text.substr(0, text.find('\n'));
 }
 
+// A case line without the run's figures that it ends in: its CPU time and memory, or after a
+// wall-clock stop the CPU time in parentheses and the memory. "" if they are missing.
+std::string without_figures(const std::string& line) {
+    static const std::regex figures(
+        "(.*?)(, [0-9]+\\.[0-9]{2} s| \\([0-9]+\\.[0-9]{2} s CPU\\)), [0-9]+\\.[0-9] MiB");
+    std::smatch match;
+    return std::regex_match(line, match, figures) ? match[1].str() : "";
+}
+
 struct Fixture {
     const char* name;
     std::vector<std::string> arguments;
-    std::string first_case_line; // of case 1, without the figures of an accepted run
+    std::string first_case_line; // of case 1, without the run's figures
 };
 
 // Test listings show the row's name, not its bytes.
@@ -73,7 +85,9 @@ TEST_P(GradeSolutionVerdict, ReportsItForEveryCase) {
     const auto result = grade(cases_folder, command, where);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.standard_error, "");
-    EXPECT_EQ(first_line(result.standard_output), "case 1: " + GetParam().first_case_line);
+    EXPECT_EQ(without_figures(first_line(result.standard_output)),
+              "case 1: " + GetParam().first_case_line)
+        << result.standard_output;
     EXPECT_NE(result.standard_output.find("\n0 of 2 accepted; slowest: case "), std::string::npos)
         << result.standard_output;
     EXPECT_TRUE(where.names().empty()) << "nothing is left in the folder it ran in";
@@ -91,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "\\x12\\x01\\xF0\\xDF\\xCE\\xBD\\xAC\\x9B\\x8AyhWF5$\\x13\\x02\\xF1\\xE0\\xCF"
                 "\\xBE\\xAD\\x9C\\x8Bzi..., expected 2"},
         Fixture{"CpuSpin", {"spin"}, "time limit exceeded"},
-        Fixture{"Sleep", {"sleep"}, "time limit exceeded"},
+        Fixture{"Sleep", {"sleep"}, "time limit exceeded: stopped after 1.3 s of wall clock"},
         Fixture{"MemoryHog", {"hog", std::to_string(4 * (64 << 20))}, "memory limit exceeded"},
         Fixture{"Crash",
                 {"crash"},
@@ -115,6 +129,78 @@ TEST(GradeSolution, AcceptsLooseWhitespaceAndReportsFigures) {
         EXPECT_NE(result.standard_output.find(" of 0.30 s; most memory: case "), std::string::npos);
         EXPECT_NE(result.standard_output.find(" MiB of 64 MiB\n"), std::string::npos);
     }
+}
+
+// A setter's script: each solution must earn its verdict, that of its first case not accepted,
+// and the exit status says whether it did.
+TEST(GradeSolution, ExpectsAVerdict) {
+    const SmallCases cases_folder;
+    const TempFolder where;
+    const struct {
+        const char* mode;
+        const char* expected;
+        int exit_status;
+        std::string ending;
+    } table[] = {
+        {"loose", "accepted", 0, "; as expected"},
+        {"wrong", "wrong-answer", 0, "; as expected"},
+        {"spin", "time-limit-exceeded", 0, "; as expected"},
+        {"wrong", "accepted", 1, "; expected accepted, got wrong-answer"},
+        {"spin", "wrong-answer", 1, "; expected wrong-answer, got time-limit-exceeded"},
+        {"loose", "time-limit-exceeded", 1, "; expected time-limit-exceeded, got accepted"},
+    };
+    for (const auto& row : table) {
+        const auto result = run_program(
+            grade_solution,
+            RunOptions(where.path(), {"--cases", cases_folder.path().string(), "--time-limit",
+                                      "0.3", "--expect", row.expected, fixture, row.mode}));
+        EXPECT_EQ(result.exit_status, row.exit_status) << row.mode << " " << row.expected;
+        EXPECT_TRUE(result.standard_output.ends_with(row.ending + "\n"))
+            << row.mode << " " << row.expected << ": " << result.standard_output;
+    }
+}
+
+// The same report, but for the figures, whatever the number of jobs; as JSON Lines, the same
+// verdicts and details.
+TEST(GradeSolution, JobsAndJsonReportTheSameVerdicts) {
+    const SmallCases cases_folder;
+    const TempFolder where;
+    const auto run = [&](std::vector<std::string> options, const char* mode) {
+        options.insert(options.begin(), {"--cases", cases_folder.path().string()});
+        options.insert(options.end(), {fixture, mode});
+        return run_program(grade_solution, RunOptions(where.path(), options));
+    };
+    for (const char* mode : {"loose", "exit"}) {
+        const auto one = run({"--jobs", "1"}, mode);
+        const auto four = run({"--jobs", "4"}, mode);
+        EXPECT_EQ(one.exit_status, four.exit_status) << mode;
+        std::istringstream one_lines(one.standard_output);
+        std::istringstream four_lines(four.standard_output);
+        for (std::string first, second; std::getline(one_lines, first);) {
+            ASSERT_TRUE(std::getline(four_lines, second)) << mode;
+            if (first.starts_with("case ")) {
+                EXPECT_EQ(without_figures(second), without_figures(first)) << mode;
+            } else {
+                EXPECT_EQ(second.substr(0, second.find(';')), first.substr(0, first.find(';')));
+            }
+        }
+    }
+    const auto json = run({"--json", "--jobs", "2"}, "exit");
+    EXPECT_EQ(json.exit_status, 1);
+    std::istringstream lines(json.standard_output);
+    std::vector<nlohmann::json> objects;
+    for (std::string line; std::getline(lines, line);) {
+        objects.push_back(nlohmann::json::parse(line));
+    }
+    ASSERT_EQ(objects.size(), 3U) << json.standard_output;
+    for (int index = 0; index < 2; ++index) {
+        EXPECT_EQ(objects[index]["case"], std::to_string(index + 1));
+        EXPECT_EQ(objects[index]["verdict"], "runtime_error");
+        EXPECT_EQ(objects[index]["detail"], "exit status 3 (standard error: no answer\\x09\\x01here)");
+        EXPECT_TRUE(objects[index]["cpu_seconds"].is_number());
+        EXPECT_GT(objects[index]["memory_mib"].get<double>(), 0.0);
+    }
+    EXPECT_EQ(objects[2], (nlohmann::json{{"accepted", 0}, {"cases", 2}, {"verdict", "runtime_error"}}));
 }
 
 TEST(GradeSolution, UsageAndOwnFailures) {
@@ -143,6 +229,12 @@ TEST(GradeSolution, UsageAndOwnFailures) {
         {{"--memory-limit", "64k", "true"},
          "grade-solution: --memory-limit takes MiB from 1 to 1048576, not 64k"},
         {{"--bogus", "true"}, "grade-solution: unknown option --bogus"},
+        {{"--expect", "wrong_answer", "true"},
+         "grade-solution: --expect takes one of accepted, wrong-answer, time-limit-exceeded, "
+         "memory-limit-exceeded, output-limit-exceeded, runtime-error, not wrong_answer"},
+        {{"--jobs", "0", "true"}, "grade-solution: --jobs takes 1 to 256, not 0"},
+        {{"--jobs", "2x", "true"}, "grade-solution: --jobs takes 1 to 256, not 2x"},
+        {{"--jobs"}, "grade-solution: --jobs needs a value"},
         {{"true"}, "grade-solution: folder . holds no cases (no .N.in with its .N.out)"},
         {{"--cases", folder, "--", "no-such-command-here"},
          "grade-solution: cannot run no-such-command-here: No such file or directory"},
@@ -189,39 +281,43 @@ TEST(GradeSolution, OptionsAfterTheCommandBelongToIt) {
         grade_solution, RunOptions(where.path(), {"--cases", cases_folder.path().string(), fixture,
                                                   "wrong", "--time-limit"}));
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(first_line(result.standard_output),
+    EXPECT_EQ(without_figures(first_line(result.standard_output)),
               "case 1: wrong answer: line 2, token 1: 4, expected 3");
 }
 
 // Stopping the grader stops the run: the solution's group is killed, the scratch space removed.
 // A signal the caller ignores stays ignored, as under nohup. The shell would start its
-// background job with SIGINT and SIGQUIT ignored; env gives them back their default.
+// background job with SIGINT and SIGQUIT ignored; env gives them back their default. With two
+// jobs, both runs go.
 TEST(GradeSolution, AStoppedGraderTakesItsRunAlong) {
     const struct {
         const char* name;
         std::string env_options;
         std::string signals; // sent in turn, a moment apart
         std::string message;
+        int jobs = 1;
     } table[] = {
         {"SIGTERM", "", "TERM", "interrupted by SIGTERM"},
         {"SIGINT", "", "INT", "interrupted by SIGINT"},
         {"SIGQUIT", "", "QUIT", "interrupted by SIGQUIT"},
         {"IgnoredSIGHUP", "--ignore-signal=HUP", "HUP TERM", "interrupted by SIGTERM"},
+        {"SIGINTWithTwoJobs", "", "INT", "interrupted by SIGINT", 2},
     };
     for (const auto& row : table) {
         const SmallCases cases_folder;
         const TempFolder where;
         const TempFolder scratch;
         const std::string pid_file = (where.path() / "pid").string();
+        const std::string jobs = std::to_string(row.jobs);
         const std::string script = "TMPDIR='" + scratch.path().string() +
                                    "' env --default-signal=INT,QUIT " + row.env_options + " '" +
                                    grade_solution.string() + "' --cases '" +
-                                   cases_folder.path().string() + "' --time-limit 100 -- '" +
-                                   fixture + "' sleep '" + pid_file +
+                                   cases_folder.path().string() + "' --time-limit 100 --jobs " +
+                                   jobs + " -- '" + fixture + "' sleep '" + pid_file +
                                    "' & grader=$!\n"
-                                   "while [ ! -s '" +
-                                   pid_file +
-                                   "' ]; do sleep 0.01; done\n"
+                                   "while [ \"$(cat '" +
+                                   pid_file + "' 2>/dev/null | wc -l)\" -lt " + jobs +
+                                   " ]; do sleep 0.01; done\n"
                                    "for signal in " +
                                    row.signals +
                                    "; do sleep 0.2; kill -$signal $grader; done\n"
@@ -229,10 +325,17 @@ TEST(GradeSolution, AStoppedGraderTakesItsRunAlong) {
                                    pid_file + "'\n";
         const auto result = run_program("/bin/sh", RunOptions(where.path(), {"-c", script}));
         EXPECT_EQ(result.standard_error, "grade-solution: " + row.message + "\n") << row.name;
-        EXPECT_EQ(first_line(result.standard_output), "exit 2") << row.name;
-        const pid_t solution = std::stoi(result.standard_output.substr(7));
-        EXPECT_TRUE(testing::process_ends_soon(solution))
-            << row.name << ": process " << solution << " survived";
+        std::istringstream lines(result.standard_output);
+        std::string line;
+        std::getline(lines, line);
+        EXPECT_EQ(line, "exit 2") << row.name;
+        int solutions = 0;
+        for (; std::getline(lines, line); ++solutions) {
+            const pid_t solution = std::stoi(line);
+            EXPECT_TRUE(testing::process_ends_soon(solution))
+                << row.name << ": process " << solution << " survived";
+        }
+        EXPECT_EQ(solutions, row.jobs) << row.name;
         EXPECT_TRUE(scratch.names().empty()) << row.name;
     }
 }
@@ -289,7 +392,7 @@ TEST(GradeSolution, RemovesFoldersTheRunLeftReadOnly) {
         const auto result = run_program(program, RunOptions(cases_folder.path(), command));
         EXPECT_EQ(result.exit_status, 1) << folder << ": " << result.standard_error;
         EXPECT_EQ(result.standard_error, "") << folder;
-        EXPECT_EQ(first_line(result.standard_output),
+        EXPECT_EQ(without_figures(first_line(result.standard_output)),
                   "case 1: wrong answer: line 1, token 1: the output ends, expected 2")
             << folder;
         EXPECT_TRUE(scratch.names().empty()) << folder;
