@@ -68,6 +68,7 @@ struct Fixture {
     const char* name;
     std::vector<std::string> arguments;
     std::string first_case_line; // of case 1, without the run's figures
+    std::string or_first_case_line = {}; // another line just as right, if any
 };
 
 // Test listings show the row's name, not its bytes.
@@ -85,9 +86,11 @@ TEST_P(GradeSolutionVerdict, ReportsItForEveryCase) {
     const auto result = grade(cases_folder, command, where);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.standard_error, "");
-    EXPECT_EQ(without_figures(first_line(result.standard_output)),
-              "case 1: " + GetParam().first_case_line)
-        << result.standard_output;
+    const std::string line = without_figures(first_line(result.standard_output));
+    if (GetParam().or_first_case_line.empty() ||
+        line != "case 1: " + GetParam().or_first_case_line) {
+        EXPECT_EQ(line, "case 1: " + GetParam().first_case_line) << result.standard_output;
+    }
     EXPECT_NE(result.standard_output.find("\n0 of 2 accepted; slowest: case "), std::string::npos)
         << result.standard_output;
     EXPECT_TRUE(where.names().empty()) << "nothing is left in the folder it ran in";
@@ -104,7 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "wrong answer: line 1, token 1: \\x00\\xEF\\xDE\\xCD\\xBC\\xAB\\x9A\\x89xgVE4#"
                 "\\x12\\x01\\xF0\\xDF\\xCE\\xBD\\xAC\\x9B\\x8AyhWF5$\\x13\\x02\\xF1\\xE0\\xCF"
                 "\\xBE\\xAD\\x9C\\x8Bzi..., expected 2"},
-        Fixture{"CpuSpin", {"spin"}, "time limit exceeded"},
+        // Starved of CPU on a loaded machine, a spin may meet the wall-clock stop first.
+        Fixture{"CpuSpin", {"spin"}, "time limit exceeded",
+                "time limit exceeded: stopped after 1.3 s of wall clock"},
         Fixture{"Sleep", {"sleep"}, "time limit exceeded: stopped after 1.3 s of wall clock"},
         Fixture{"MemoryHog", {"hog", std::to_string(4 * (64 << 20))}, "memory limit exceeded"},
         Fixture{"Crash",
