@@ -1,10 +1,11 @@
 // export-package as a setter runs it: the package it writes, checked against the format's rules
 // for text files and names, and the packages it refuses to write.
 #include "support/run_program.hpp"
+#include "support/sanitizer_build.hpp"
 #include "support/temp_folder.hpp"
 
 #include <gtest/gtest.h>
-#include <regex>
+#include <algorithm>
 #include <sstream>
 #include <zip.h>
 
@@ -122,10 +123,16 @@ TEST_F(ExportFolder, WritesAFolderThatKeepsTheFormatsRules) {
     EXPECT_EQ(read_file(package / "problem.yaml"), "name: subsetsum\nlimits:\n  memory: 512\n");
     EXPECT_EQ(read_file(package / ".timelimit"), "1.5\n");
     std::vector<std::string> names;
-    const std::regex allowed("[a-z0-9][a-z0-9_.-]*");
+    // The format's rule for names, and what the case files' names give: lowercase letters,
+    // digits and a dot.
+    const auto allowed = [](const std::string& name) {
+        const auto plain = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+        return !name.empty() && plain(name.front()) &&
+               std::all_of(name.begin(), name.end(), [&](char c) { return plain(c) || c == '.'; });
+    };
     for (const auto& entry : std::filesystem::recursive_directory_iterator(package)) {
         const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == ".timelimit" || std::regex_match(name, allowed)) << name;
+        EXPECT_TRUE(name == ".timelimit" || allowed(name)) << name;
         names.push_back(std::filesystem::relative(entry.path(), package).generic_string() +
                         (entry.is_directory() ? "/" : ""));
         expect_judge_text(name, entry.is_directory() ? "\n" : read_file(entry.path()));
@@ -182,6 +189,9 @@ TEST_F(ExportFolder, WritesAZipOfTheSameTreeWithTheSameBytesEachTime) {
 
 // What a setter uploads is what they grade.
 TEST_F(ExportFolder, TheModelSolutionIsAcceptedOnThePackage) {
+    if (testing::address_sanitizer_build) {
+        GTEST_SKIP() << "this build's solve-case cannot run under grade-solution's limits";
+    }
     ASSERT_EQ(run({"subsetsum"}).exit_status, 0);
     const auto graded = run_program(
         grade_solution, RunOptions(out_.path(), {"--cases", "subsetsum", "--jobs", "4", "--expect",

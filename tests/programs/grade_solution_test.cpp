@@ -4,12 +4,12 @@
 #include "support/process_watch.hpp"
 #include "support/reference_tally.hpp"
 #include "support/run_program.hpp"
+#include "support/sanitizer_build.hpp"
 #include "support/temp_folder.hpp"
 
 #include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,13 +55,48 @@ std::string first_line(const std::string& text) {
     return text.substr(0, text.find('\n'));
 }
 
+// Whether `text` ends in a figure "D.F" with `decimals` digits after the point, then `unit`; if
+// so, removes them.
+bool take_figure(std::string& text, std::size_t decimals, const std::string& unit) {
+    if (!text.ends_with(unit)) {
+        return false;
+    }
+    std::string rest = text.substr(0, text.size() - unit.size());
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t index = 0; index < decimals; ++index) {
+        if (rest.empty() || !digit(rest.back())) {
+            return false;
+        }
+        rest.pop_back();
+    }
+    if (rest.empty() || rest.back() != '.') {
+        return false;
+    }
+    rest.pop_back();
+    if (rest.empty() || !digit(rest.back())) {
+        return false;
+    }
+    while (!rest.empty() && digit(rest.back())) {
+        rest.pop_back();
+    }
+    text = rest;
+    return true;
+}
+
 // A case line without the run's figures that it ends in: its CPU time and memory, or after a
 // wall-clock stop the CPU time in parentheses and the memory. "" if they are missing.
-std::string without_figures(const std::string& line) {
-    static const std::regex figures(
-        "(.*?)(, [0-9]+\\.[0-9]{2} s| \\([0-9]+\\.[0-9]{2} s CPU\\)), [0-9]+\\.[0-9] MiB");
-    std::smatch match;
-    return std::regex_match(line, match, figures) ? match[1].str() : "";
+std::string without_figures(std::string line) {
+    if (!take_figure(line, 1, " MiB") || !line.ends_with(", ")) {
+        return "";
+    }
+    line.resize(line.size() - 2);
+    if (take_figure(line, 2, " s") && line.ends_with(", ")) {
+        return line.substr(0, line.size() - 2);
+    }
+    if (take_figure(line, 2, " s CPU)") && line.ends_with(" (")) {
+        return line.substr(0, line.size() - 2);
+    }
+    return "";
 }
 
 struct Fixture {
@@ -404,18 +439,6 @@ TEST(GradeSolution, RemovesFoldersTheRunLeftReadOnly) {
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool address_sanitizer_build = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool address_sanitizer_build = true;
-#else
-constexpr bool address_sanitizer_build = false;
-#endif
-#else
-constexpr bool address_sanitizer_build = false;
-#endif
-
 // A caller's hard limit below what a run is given would turn into wrong verdicts: refused first.
 TEST(GradeSolution, RefusesCallerLimitsBelowTheRunsOwn) {
     const SmallCases cases_folder;
@@ -434,7 +457,7 @@ TEST(GradeSolution, RefusesCallerLimitsBelowTheRunsOwn) {
          "bytes a run needs"},
     };
     for (const auto& row : table) {
-        if (address_sanitizer_build && row.ulimit.starts_with("-v")) {
+        if (testing::address_sanitizer_build && row.ulimit.starts_with("-v")) {
             continue; // the sanitizer's shadow memory cannot be reserved under any such limit
         }
         const std::string script = "ulimit " + row.ulimit + " && exec '" + grade_solution.string() +
