@@ -92,7 +92,7 @@ int run(int argc, char** argv) {
         return usage_error(*scanned.error);
     }
     ExportRequest request;
-    cases::Limits limits;
+    cases::LimitOptions limits;
     if (const auto refused = cases::take_limits(scanned, limits)) {
         return usage_error(*refused);
     }

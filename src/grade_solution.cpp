@@ -70,7 +70,7 @@ std::filesystem::path scratch_parent() {
 // The settings the command line asks for, or the text of its usage error.
 std::optional<std::string> take_settings(const cases::ScannedCommandLine& scanned,
                                          cases::GradingSettings& settings, unsigned& jobs) {
-    cases::Limits limits;
+    cases::LimitOptions limits;
     if (auto refused = cases::take_limits(scanned, limits)) {
         return refused;
     }

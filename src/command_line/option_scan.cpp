@@ -47,7 +47,7 @@ ScannedCommandLine scan_command_line(std::span<char* const> words,
     return scanned;
 }
 
-std::optional<std::string> take_limits(const ScannedCommandLine& scanned, Limits& limits) {
+std::optional<std::string> take_limits(const ScannedCommandLine& scanned, LimitOptions& limits) {
     if (const auto time = scanned.values.find("--time-limit"); time != scanned.values.end()) {
         const auto limit = parse_seconds(time->second);
         if (!limit) {

@@ -27,13 +27,13 @@ ScannedCommandLine scan_command_line(std::span<char* const> words,
                                      std::span<const std::string_view> valued_options,
                                      std::span<const std::string_view> flag_options);
 
-struct Limits {
+struct LimitOptions {
     std::chrono::microseconds time_limit = std::chrono::seconds(2);
     std::uint64_t memory_limit_mib = 256;
 };
 
 // Takes --time-limit and --memory-limit from `scanned` into `limits`; the usage error's text if
 // either value is refused.
-std::optional<std::string> take_limits(const ScannedCommandLine& scanned, Limits& limits);
+std::optional<std::string> take_limits(const ScannedCommandLine& scanned, LimitOptions& limits);
 
 } // namespace cases
