@@ -13,7 +13,6 @@
 #include <new>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -80,12 +79,6 @@ bool is_option(const std::filesystem::path& argument, const char* option) {
     return argument.native() == std::filesystem::path(option).native();
 }
 
-// Each thread holds two lists of 2^20 sums (8 MB): four of them check the fifteen generated
-// cases in a quarter of a second, where fifteen save a tenth of it for three times the memory.
-unsigned checking_threads() {
-    return std::clamp(std::thread::hardware_concurrency(), 1U, 4U);
-}
-
 int usage_error(const std::string& what) {
     std::fprintf(stderr, "check-cases: %s\n%s", what.c_str(), usage);
     return 2;
@@ -123,7 +116,7 @@ int run(const std::vector<std::filesystem::path>& words) {
     cases::PlatformFiles files;
     const auto draws = cases::make_default_draws();
     StandardOutputReport report;
-    const int status = cases::check_folder(folder, files, *draws, checking_threads(), report);
+    const int status = cases::check_folder(folder, files, *draws, cases::checking_threads(), report);
     StandardOutputReport::finish();
     return status;
 }

@@ -18,6 +18,9 @@ public:
     virtual void line(const std::string& text) = 0;
 };
 
+// How many threads a check of a whole folder uses on this machine.
+unsigned checking_threads();
+
 // Returns 0 if every case holds and no temporary file is left, 1 otherwise. Throws Failure if
 // the folder cannot be listed or entered, or from `report`.
 int check_folder(const std::filesystem::path& folder, CaseFileSource& files, DrawSource& draws,

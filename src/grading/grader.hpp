@@ -1,13 +1,17 @@
-// grade-solution's work: runs a command on every case of a folder, reports a verdict per case as
-// it finishes and a summary, through a ProcessRunner so that it is tested without processes.
+// grade-solution's work: runs a command on every case of a case folder or a package, on one or
+// more runners at once, and reports a verdict per case in case order and a summary, through
+// ProcessRunners so that it is tested without processes.
 #pragma once
 
 #include "grading/process_runner.hpp"
+#include "grading/verdict.hpp"
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,7 +24,22 @@ struct GradingSettings {
     std::chrono::microseconds time_limit = std::chrono::seconds(2);
     std::uint64_t memory_limit_mib = 256;
     std::vector<std::string> command; // the program, then its arguments
+    std::optional<VerdictKind> expected; // what the solution must earn; accepted if none
+    bool json = false;                   // JSON Lines instead of the text report
 };
+
+// One case to grade: its name in the report, its files, and how large its answer may be.
+struct GradedCase {
+    std::string name;
+    std::filesystem::path input;
+    std::filesystem::path answer;
+    std::size_t answer_size_limit;
+};
+
+// The cases of a package (with data/secret/NAME.in and NAME.ans, in the order of their names) or
+// of a case folder (".N.in" with ".N.out", in ascending N). Throws Failure for a folder without
+// cases, or a case that lacks one of its files or whose number is too large.
+std::vector<GradedCase> cases_to_grade(const std::filesystem::path& folder);
 
 // The CPU limit and memory limit of the settings, the wall-clock stop at three times the CPU
 // limit (at least a second past it), and the output cap.
@@ -29,11 +48,17 @@ RunLimits run_limits(const GradingSettings& settings);
 // Receives each report line, without its line end; throws Failure if it cannot be written.
 using ReportLine = std::function<void(const std::string&)>;
 
-// Grades every case ".N.in" with its ".N.out" in ascending N, each run in a fresh working folder
-// under `scratch_parent`, removed afterwards. True when every case is accepted. Throws Failure
-// for a folder without cases, a case that lacks one of its files, an answer that cannot be read,
-// a command that cannot be started, scratch space that cannot be made or removed, or an
-// interrupt of the grading (the runner's).
+// Grades every case of cases_to_grade, as many at once as there are runners, each runner used by
+// one thread only and each run in a fresh working folder under `scratch_parent`, removed
+// afterwards. Each case's line is reported as soon as every case before it is done. True when
+// the solution's verdict is the expected one. Throws Failure for what cases_to_grade refuses, an
+// answer that cannot be read, a command that cannot be started, scratch space that cannot be
+// made or removed, or an interrupt of the grading (a runner's); the runs still going on end
+// first.
+bool grade_solution(const GradingSettings& settings, std::span<ProcessRunner* const> runners,
+                    const std::filesystem::path& scratch_parent, const ReportLine& report);
+
+// With one runner, in the calling thread.
 bool grade_solution(const GradingSettings& settings, ProcessRunner& runner,
                     const std::filesystem::path& scratch_parent, const ReportLine& report);
 
