@@ -13,15 +13,14 @@ int main() {
 
 #include "failure.hpp"
 #include "grading/grader.hpp"
+#include "grading/limit_options.hpp"
+#include "grading/program_output.hpp"
 #include "output/signal_rollback.hpp"
 
-#include <cerrno>
-#include <charconv>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 namespace {
 
@@ -35,73 +34,9 @@ constexpr const char* usage =
     "Exit status: 0 if every case is accepted, 1 if any is not, 2 on a usage error, a folder\n"
     "without cases, or a failure of the grader itself.\n";
 
-constexpr std::chrono::microseconds longest_time_limit = std::chrono::hours(1);
-constexpr std::uint64_t largest_memory_limit_mib = std::uint64_t{1} << 20;
-
 int usage_error(const std::string& what) {
     std::fprintf(stderr, "grade-solution: %s\n%s", what.c_str(), usage);
     return 2;
-}
-
-// "2", "0.3", "1.25": seconds with at most six decimals.
-std::optional<std::chrono::microseconds> parse_seconds(std::string_view text) {
-    const std::size_t point = text.find('.');
-    const std::string_view whole = text.substr(0, point);
-    std::string fraction(point == std::string_view::npos ? "" : text.substr(point + 1));
-    if (whole.empty() || fraction.size() > 6 ||
-        (point != std::string_view::npos && fraction.empty())) {
-        return std::nullopt;
-    }
-    fraction.resize(6, '0');
-    long long seconds = 0;
-    long long micros = 0;
-    const auto parsed_whole = std::from_chars(whole.data(), whole.data() + whole.size(), seconds);
-    const auto parsed_fraction =
-        std::from_chars(fraction.data(), fraction.data() + fraction.size(), micros);
-    if (parsed_whole.ec != std::errc() || parsed_whole.ptr != whole.data() + whole.size() ||
-        parsed_fraction.ec != std::errc() ||
-        parsed_fraction.ptr != fraction.data() + fraction.size() || seconds < 0 || micros < 0 ||
-        seconds > longest_time_limit.count() / 1'000'000) {
-        return std::nullopt;
-    }
-    const std::chrono::microseconds limit(seconds * 1'000'000 + micros);
-    if (limit <= std::chrono::microseconds(0) || limit > longest_time_limit) {
-        return std::nullopt;
-    }
-    return limit;
-}
-
-std::optional<std::uint64_t> parse_mebibytes(std::string_view text) {
-    std::uint64_t value = 0;
-    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || value == 0 ||
-        value > largest_memory_limit_mib) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-void write_line(const std::string& line) {
-    if (std::fputs(line.c_str(), stdout) < 0 || std::fputc('\n', stdout) == EOF ||
-        std::fflush(stdout) != 0) {
-        throw cases::Failure("cannot write the report: " + std::generic_category().message(errno));
-    }
-}
-
-// The usage or the version on standard output; the exit status.
-int write_text(const char* text) {
-    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "grade-solution: cannot write the report: %s\n",
-                     std::generic_category().message(errno).c_str());
-        return 2;
-    }
-    return 0;
-}
-
-std::filesystem::path scratch_parent() {
-    std::error_code error;
-    const auto parent = std::filesystem::temp_directory_path(error);
-    return error ? std::filesystem::path("/tmp") : parent;
 }
 
 } // namespace
@@ -117,33 +52,22 @@ int main(int argc, char** argv) {
             break;
         }
         if (argument == "--help" || argument == "-h") {
-            return write_text(usage);
+            return cases::write_program_text("grade-solution", usage);
         }
         if (argument == "--version") {
-            return write_text("grade-solution " CASES_VERSION "\n");
+            return cases::write_program_text("grade-solution",
+                                             "grade-solution " CASES_VERSION "\n");
         }
-        if (argument == "--cases" || argument == "--time-limit" || argument == "--memory-limit") {
+        if (argument == "--cases" || cases::is_limit_option(argument)) {
             if (index + 1 == argc) {
                 return usage_error(std::string(argument) + " needs a value");
             }
             const std::string_view value = argv[++index];
             if (argument == "--cases") {
                 settings.cases_folder = std::string(value);
-            } else if (argument == "--time-limit") {
-                const auto limit = parse_seconds(value);
-                if (!limit) {
-                    return usage_error("--time-limit takes seconds above 0 up to 3600, not " +
-                                       std::string(value));
-                }
-                settings.time_limit = *limit;
-            } else {
-                const auto limit = parse_mebibytes(value);
-                if (!limit) {
-                    return usage_error("--memory-limit takes MiB from 1 to " +
-                                       std::to_string(largest_memory_limit_mib) + ", not " +
-                                       std::string(value));
-                }
-                settings.memory_limit_mib = *limit;
+            } else if (const auto refusal = cases::set_limit(argument, value, settings.time_limit,
+                                                             settings.memory_limit_mib)) {
+                return usage_error(*refusal);
             }
             continue;
         }
@@ -158,7 +82,10 @@ int main(int argc, char** argv) {
     settings.command.assign(argv + index, argv + argc);
     try {
         const auto runner = cases::make_posix_runner();
-        return cases::grade_solution(settings, *runner, scratch_parent(), write_line) ? 0 : 1;
+        return cases::grade_solution(settings, *runner, cases::scratch_parent(),
+                                     cases::write_report_line)
+                   ? 0
+                   : 1;
     } catch (const cases::Failure& failure) {
         std::fprintf(stderr, "grade-solution: %s\n", failure.what());
     } catch (const std::bad_alloc&) {

@@ -35,30 +35,6 @@ void remove_run_tree(const std::filesystem::path& root, std::error_code& error) 
     fs::remove_all(root, error);
 }
 
-// A private folder for the captures and the working folders, removed with its content at the end.
-class ScratchFolder {
-public:
-    explicit ScratchFolder(const std::filesystem::path& parent) {
-        std::string name = (parent / "grade-solution-XXXXXX").string();
-        if (::mkdtemp(name.data()) == nullptr) {
-            throw Failure("cannot make a temporary folder in " + parent.string() + ": " +
-                          std::generic_category().message(errno));
-        }
-        path_ = name;
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    ~ScratchFolder() {
-        std::error_code ignored;
-        remove_run_tree(path_, ignored);
-    }
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 std::uint64_t size_or_zero(const std::filesystem::path& path) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
@@ -124,9 +100,34 @@ CaseResult grade_case(const GradingSettings& settings, const RunLimits& limits, 
     const std::string expected =
         PlatformFiles().load(settings.cases_folder / answer_name, answer_name,
                              max_answer_file_size(rules_of_case(case_number), max_element_count));
-    RunRequest request{settings.command,
+    JudgedRun judged =
+        judge_run(settings.command, limits, settings.cases_folder / input_file_name(case_number),
+                  expected, runner, scratch);
+    return {case_number, std::move(judged.verdict), judged.report};
+}
+
+} // namespace
+
+ScratchFolder::ScratchFolder(const std::filesystem::path& parent, const std::string& program) {
+    std::string name = (parent / (program + "-XXXXXX")).string();
+    if (::mkdtemp(name.data()) == nullptr) {
+        throw Failure("cannot make a temporary folder in " + parent.string() + ": " +
+                      std::generic_category().message(errno));
+    }
+    path_ = name;
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    remove_run_tree(path_, ignored);
+}
+
+JudgedRun judge_run(const std::vector<std::string>& command, const RunLimits& limits,
+                    const std::filesystem::path& input, std::string_view expected,
+                    ProcessRunner& runner, const ScratchFolder& scratch) {
+    RunRequest request{command,
                        scratch.path() / "work",
-                       settings.cases_folder / input_file_name(case_number),
+                       input,
                        scratch.path() / "output",
                        scratch.path() / "error",
                        limits};
@@ -144,15 +145,13 @@ CaseResult grade_case(const GradingSettings& settings, const RunLimits& limits, 
     const RunTraces traces{size_or_zero(request.output), report.error_size,
                            first_line_of(report.error_start)};
     if (auto verdict = verdict_of_ending(report, limits, traces)) {
-        return {case_number, std::move(*verdict), report};
+        return {std::move(*verdict), report};
     }
     if (const auto mismatch = compare_output(request.output, expected)) {
-        return {case_number, {VerdictKind::wrong_answer, mismatch->description()}, report};
+        return {{VerdictKind::wrong_answer, mismatch->description()}, report};
     }
-    return {case_number, {VerdictKind::accepted, ""}, report};
+    return {{VerdictKind::accepted, ""}, report};
 }
-
-} // namespace
 
 RunLimits run_limits(const GradingSettings& settings) {
     const auto wall =
@@ -164,7 +163,7 @@ bool grade_solution(const GradingSettings& settings, ProcessRunner& runner,
                     const std::filesystem::path& scratch_parent, const ReportLine& report) {
     const std::vector<int> numbers = case_numbers(settings.cases_folder);
     const RunLimits limits = run_limits(settings);
-    const ScratchFolder scratch(scratch_parent);
+    const ScratchFolder scratch(scratch_parent, "grade-solution");
     std::vector<CaseResult> results;
     for (const int number : numbers) {
         results.push_back(grade_case(settings, limits, number, runner, scratch));

@@ -3,12 +3,14 @@
 #pragma once
 
 #include "grading/process_runner.hpp"
+#include "grading/verdict.hpp"
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cases {
@@ -25,6 +27,34 @@ struct GradingSettings {
 // The CPU limit and memory limit of the settings, the wall-clock stop at three times the CPU
 // limit (at least a second past it), and the output cap.
 RunLimits run_limits(const GradingSettings& settings);
+
+// A private folder for the captures and the working folders of the runs, removed with its content
+// at the end. Throws Failure if it cannot be made.
+class ScratchFolder {
+public:
+    // `program` starts the folder's name, so that a leftover tells whose it is.
+    ScratchFolder(const std::filesystem::path& parent, const std::string& program);
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder();
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct JudgedRun {
+    Verdict verdict;
+    RunReport report;
+};
+
+// Runs `command` once on `input` in a fresh working folder under `scratch`, removed afterwards,
+// and judges it: by how it ended, then by comparing its output with `expected` token by token.
+// Throws Failure as grade_solution does for a run.
+JudgedRun judge_run(const std::vector<std::string>& command, const RunLimits& limits,
+                    const std::filesystem::path& input, std::string_view expected,
+                    ProcessRunner& runner, const ScratchFolder& scratch);
 
 // Receives each report line, without its line end; throws Failure if it cannot be written.
 using ReportLine = std::function<void(const std::string&)>;
