@@ -18,8 +18,8 @@ bool write_pair(const std::filesystem::path& folder, int number, const std::stri
     const std::string input_name = input_file_name(number);
     const std::string answer_name = answer_file_name(number);
     TemporaryFile input_file(folder / input_name, input_name, files);
-    TemporaryFile answer_file(folder / answer_name, answer_name, files);
     input_file.write(input);
+    TemporaryFile answer_file(folder / answer_name, answer_name, files);
     answer_file.write(answer);
     const SignalsHeld held;
     if (!input_file.commit_new()) {
