@@ -55,11 +55,6 @@ std::string line_starting(const std::vector<std::string>& lines, const std::stri
     return "(no line starts with " + start + ")";
 }
 
-// The case file's text as the report shows it: its lines, without the line end.
-std::vector<std::string> shown(const std::string& text) {
-    return lines_of(text);
-}
-
 TEST(StressSolution, FindsShrinksAndKeepsEachPlantedFault) {
     const struct {
         const char* fault;
@@ -70,6 +65,10 @@ TEST(StressSolution, FindsShrinksAndKeepsEachPlantedFault) {
         {"duplicates-dropped", {}, {1, 1}, "wrong answer: line 1, token 1: 1, expected 2"},
         {"no-ties-unlisted", {}, {1}, "wrong answer: line 2, token 1: the output ends, expected 0"},
         {"fixed-table", {}, std::vector<std::uint32_t>(12, 1), "runtime error: killed by SIGABRT"},
+        {"fixed-table-and-duplicates-dropped",
+         {},
+         std::vector<std::uint32_t>(12, 1),
+         "runtime error: killed by SIGABRT"},
         {"narrow-count",
          {},
          std::vector<std::uint32_t>(19, 1),
@@ -95,10 +94,10 @@ TEST(StressSolution, FindsShrinksAndKeepsEachPlantedFault) {
         EXPECT_EQ(lines.front(), "seed 1, 300 tries") << row.fault;
         EXPECT_TRUE(line_starting(lines, "try ").find(" of seed 1 fails on ") != std::string::npos)
             << row.fault;
-        EXPECT_EQ(block_after(lines, "shrunk in "), shown(input_file_text(row.shrunk)))
+        EXPECT_EQ(block_after(lines, "shrunk in "), lines_of(input_file_text(row.shrunk)))
             << row.fault;
         const Answer expected = testing::reference_tally(row.shrunk);
-        EXPECT_EQ(block_after(lines, "expected answer:"), shown(answer_file_text(expected)))
+        EXPECT_EQ(block_after(lines, "expected answer:"), lines_of(answer_file_text(expected)))
             << row.fault;
         EXPECT_TRUE(line_starting(lines, "the solution on it: ")
                         .starts_with("the solution on it: " + row.verdict))

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 
 namespace cases {
@@ -49,31 +50,28 @@ bool superincreasing(Elements elements) {
     return true;
 }
 
+// Each kind in at least one input of fifty, so that a few hundred tries meet all of them.
 TEST(InputDraws, ReachesEveryKindOfInput) {
-    bool one_element = false;
-    bool twenty_elements = false;
-    bool mostly_equal = false;
-    bool near_the_top = false;
-    bool all_sums_distinct = false;
-    for (const Elements& input : draw(7, 400)) {
+    std::map<std::string, int> kinds;
+    const std::size_t count = 1000;
+    for (const Elements& input : draw(7, count)) {
         ASSERT_GE(input.size(), 1U);
         ASSERT_LE(input.size(), max_element_count);
         for (const std::uint32_t element : input) {
             ASSERT_GE(element, 1U);
             ASSERT_LE(element, max_element);
         }
-        one_element = one_element || input.size() == 1;
-        twenty_elements = twenty_elements || input.size() == 20;
         const std::set<std::uint32_t> distinct(input.begin(), input.end());
-        mostly_equal = mostly_equal || (input.size() >= 10 && distinct.size() <= 2);
-        near_the_top = near_the_top || *distinct.rbegin() >= max_element - 15;
-        all_sums_distinct = all_sums_distinct || (input.size() >= 15 && superincreasing(input));
+        kinds["one element"] += input.size() == 1;
+        kinds["twenty elements"] += input.size() == 20;
+        kinds["ten or more of at most two values"] += input.size() >= 10 && distinct.size() <= 2;
+        kinds["an element near the top"] += *distinct.rbegin() >= max_element - 15;
+        kinds["fifteen or more with all sums distinct"] +=
+            input.size() >= 15 && superincreasing(input);
     }
-    EXPECT_TRUE(one_element);
-    EXPECT_TRUE(twenty_elements);
-    EXPECT_TRUE(mostly_equal);
-    EXPECT_TRUE(near_the_top);
-    EXPECT_TRUE(all_sums_distinct);
+    for (const auto& [kind, inputs] : kinds) {
+        EXPECT_GE(inputs, static_cast<int>(count / 50)) << kind;
+    }
 }
 
 } // namespace
