@@ -55,9 +55,10 @@ std::vector<std::uint32_t> InputDraws::all_sums_distinct(std::size_t count) {
     return elements;
 }
 
-std::vector<std::uint32_t> InputDraws::next() {
-    const auto kind = static_cast<DrawKind>(below(kind_count));
-    if (kind == DrawKind::as_generated) {
+std::vector<std::uint32_t> InputDraws::as_generated() {
+    // Like gen-cases, an attempt whose sums are all distinct is drawn again: what is left is what
+    // a judge's cases look like.
+    for (;;) {
         std::vector<std::uint32_t> elements(generated_element_count);
         for (std::uint32_t& element : elements) {
             const auto first = static_cast<std::int32_t>(below(generator_draw_bound));
@@ -65,7 +66,16 @@ std::vector<std::uint32_t> InputDraws::next() {
             const auto third = static_cast<std::int32_t>(below(generator_draw_bound));
             element = element_from_draws(first, second, third);
         }
-        return elements;
+        if (tally_.count(elements, Listing::accepted_only).best_multiplicity > 1) {
+            return elements;
+        }
+    }
+}
+
+std::vector<std::uint32_t> InputDraws::next() {
+    const auto kind = static_cast<DrawKind>(below(kind_count));
+    if (kind == DrawKind::as_generated) {
+        return as_generated();
     }
     const std::size_t count = element_count();
     if (kind == DrawKind::all_sums_distinct) {

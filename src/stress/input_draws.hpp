@@ -5,6 +5,8 @@
 // sequence is fixed by the standard, and every mapping of its numbers to a range is our own.
 #pragma once
 
+#include "tally/relation_tally.hpp"
+
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -22,8 +24,10 @@ private:
     std::uint64_t below(std::uint64_t bound); // from 0 to bound - 1
     std::size_t element_count();              // from 1 to 20
     std::vector<std::uint32_t> all_sums_distinct(std::size_t count);
+    std::vector<std::uint32_t> as_generated();
 
     std::mt19937_64 engine_;
+    RelationTally tally_; // tells which attempts gen-cases would keep
 };
 
 } // namespace cases

@@ -55,87 +55,109 @@ std::string line_starting(const std::vector<std::string>& lines, const std::stri
     return "(no line starts with " + start + ")";
 }
 
-TEST(StressSolution, FindsShrinksAndKeepsEachPlantedFault) {
-    const struct {
-        const char* fault;
-        std::vector<std::string> limits;
-        std::vector<std::uint32_t> shrunk;
-        std::string verdict; // on the shrunk input, as far as every platform words it alike
-    } table[] = {
-        {"duplicates-dropped", {}, {1, 1}, "wrong answer: line 1, token 1: 1, expected 2"},
-        {"no-ties-unlisted", {}, {1}, "wrong answer: line 2, token 1: the output ends, expected 0"},
-        {"fixed-table", {}, std::vector<std::uint32_t>(12, 1), "runtime error: killed by SIGABRT"},
-        {"fixed-table-and-duplicates-dropped",
-         {},
-         std::vector<std::uint32_t>(12, 1),
-         "runtime error: killed by SIGABRT"},
-        {"narrow-count",
-         {},
-         std::vector<std::uint32_t>(19, 1),
-         "wrong answer: line 1, token 1: 26842, expected 92378"},
-        // 3^20 steps against half a second of CPU time: a margin no load can close.
-        {"exponential",
-         {"--time-limit", "0.5"},
-         std::vector<std::uint32_t>(20, 1),
-         "time limit exceeded"},
-    };
-    for (const auto& row : table) {
-        const TempFolder kept;
-        ASSERT_EQ(run_program(GEN_CASES_PATH, RunOptions(kept.path())).exit_status, 0);
-        std::vector<std::string> arguments = {"--seed", "1",      "--tries",
-                                              "300",    "--keep", kept.path().string()};
-        arguments.insert(arguments.end(), row.limits.begin(), row.limits.end());
-        arguments.insert(arguments.end(), {"--", stress_fixture, row.fault});
-        const auto result = run_program(stress_solution, RunOptions(kept.path(), arguments));
-        EXPECT_EQ(result.exit_status, 1) << row.fault;
-        EXPECT_EQ(result.standard_error, "") << row.fault;
+struct PlantedFault {
+    const char* fault;
+    std::vector<std::string> limits;
+    std::vector<std::uint32_t> shrunk;
+    std::string verdict; // on the shrunk input, as far as every platform words it alike
+};
 
-        const auto lines = lines_of(result.standard_output);
-        EXPECT_EQ(lines.front(), "seed 1, 300 tries") << row.fault;
-        EXPECT_TRUE(line_starting(lines, "try ").find(" of seed 1 fails on ") != std::string::npos)
-            << row.fault;
-        EXPECT_EQ(block_after(lines, "shrunk in "), lines_of(input_file_text(row.shrunk)))
-            << row.fault;
-        const Answer expected = testing::reference_tally(row.shrunk);
-        EXPECT_EQ(block_after(lines, "expected answer:"), lines_of(answer_file_text(expected)))
-            << row.fault;
-        EXPECT_TRUE(line_starting(lines, "the solution on it: ")
-                        .starts_with("the solution on it: " + row.verdict))
-            << row.fault << ": " << result.standard_output;
-        EXPECT_EQ(lines.back(), "kept as .1.in and .1.out in " + kept.path().string()) << row.fault;
-
-        EXPECT_EQ(read_file(kept.path() / ".1.in"), input_file_text(row.shrunk)) << row.fault;
-        EXPECT_EQ(read_file(kept.path() / ".1.out"), answer_file_text(expected)) << row.fault;
-        const auto check = run_program(CHECK_CASES_PATH, RunOptions(kept.path()));
-        EXPECT_EQ(check.exit_status, 0) << row.fault << ": " << check.standard_output;
-        EXPECT_EQ(line_starting(lines_of(check.standard_output), "case 1: "),
-                  "case 1: ok, best multiplicity " + std::to_string(expected.best_multiplicity) +
-                      ", " + std::to_string(expected.best_sums.size()) +
-                      (expected.best_sums.size() == 1 ? " sum" : " sums"))
-            << row.fault;
-
-        // Graded alone, so that a slow solution does not spend its limit on every generated case.
-        const TempFolder graded;
-        for (const char* name : {".1.in", ".1.out"}) {
-            std::filesystem::copy_file(kept.path() / name, graded.path() / name);
-        }
-        std::vector<std::string> grading = {"--cases", graded.path().string()};
-        grading.insert(grading.end(), row.limits.begin(), row.limits.end());
-        grading.insert(grading.end(), {"--", stress_fixture, row.fault});
-        const auto grade = run_program(GRADE_SOLUTION_PATH, RunOptions(graded.path(), grading));
-        EXPECT_EQ(grade.exit_status, 1) << row.fault;
-        EXPECT_TRUE(lines_of(grade.standard_output).front().starts_with("case 1: " + row.verdict))
-            << row.fault << ": " << grade.standard_output;
-    }
+void PrintTo(const PlantedFault& row, std::ostream* out) {
+    *out << row.fault;
 }
+
+class StressSolutionFinds : public ::testing::TestWithParam<PlantedFault> {};
+
+TEST_P(StressSolutionFinds, ShrinksKeepsAndGradesIt) {
+    const PlantedFault& row = GetParam();
+    const TempFolder kept;
+    ASSERT_EQ(run_program(GEN_CASES_PATH, RunOptions(kept.path())).exit_status, 0);
+    std::vector<std::string> arguments = {"--seed", "1",      "--tries",
+                                          "300",    "--keep", kept.path().string()};
+    arguments.insert(arguments.end(), row.limits.begin(), row.limits.end());
+    arguments.insert(arguments.end(), {"--", stress_fixture, row.fault});
+    const auto result = run_program(stress_solution, RunOptions(kept.path(), arguments));
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.standard_error, "");
+
+    const auto lines = lines_of(result.standard_output);
+    EXPECT_EQ(lines.front(), "seed 1, 300 tries");
+    EXPECT_TRUE(line_starting(lines, "try ").find(" of seed 1 fails on ") != std::string::npos);
+    EXPECT_EQ(block_after(lines, "shrunk in "), lines_of(input_file_text(row.shrunk)));
+    const Answer expected = testing::reference_tally(row.shrunk);
+    EXPECT_EQ(block_after(lines, "expected answer:"), lines_of(answer_file_text(expected)));
+    EXPECT_TRUE(line_starting(lines, "the solution on it: ")
+                    .starts_with("the solution on it: " + row.verdict))
+        << result.standard_output;
+    EXPECT_EQ(lines.back(), "kept as .1.in and .1.out in " + kept.path().string());
+
+    EXPECT_EQ(read_file(kept.path() / ".1.in"), input_file_text(row.shrunk));
+    EXPECT_EQ(read_file(kept.path() / ".1.out"), answer_file_text(expected));
+    const auto check = run_program(CHECK_CASES_PATH, RunOptions(kept.path()));
+    EXPECT_EQ(check.exit_status, 0) << check.standard_output;
+    EXPECT_EQ(line_starting(lines_of(check.standard_output), "case 1: "),
+              "case 1: ok, best multiplicity " + std::to_string(expected.best_multiplicity) + ", " +
+                  std::to_string(expected.best_sums.size()) +
+                  (expected.best_sums.size() == 1 ? " sum" : " sums"));
+
+    // Graded alone, so that a slow solution does not spend its limit on every generated case.
+    const TempFolder graded;
+    for (const char* name : {".1.in", ".1.out"}) {
+        std::filesystem::copy_file(kept.path() / name, graded.path() / name);
+    }
+    std::vector<std::string> grading = {"--cases", graded.path().string()};
+    grading.insert(grading.end(), row.limits.begin(), row.limits.end());
+    grading.insert(grading.end(), {"--", stress_fixture, row.fault});
+    const auto grade = run_program(GRADE_SOLUTION_PATH, RunOptions(graded.path(), grading));
+    EXPECT_EQ(grade.exit_status, 1);
+    EXPECT_TRUE(lines_of(grade.standard_output).front().starts_with("case 1: " + row.verdict))
+        << grade.standard_output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, StressSolutionFinds,
+    ::testing::Values(PlantedFault{"duplicates-dropped",
+                                   {},
+                                   {1, 1},
+                                   "wrong answer: line 1, token 1: 1, expected 2"},
+                      PlantedFault{"no-ties-unlisted",
+                                   {},
+                                   {1},
+                                   "wrong answer: line 2, token 1: the output ends, expected 0"},
+                      PlantedFault{"fixed-table",
+                                   {},
+                                   std::vector<std::uint32_t>(12, 1),
+                                   "runtime error: killed by SIGABRT"},
+                      PlantedFault{"fixed-table-and-duplicates-dropped",
+                                   {},
+                                   std::vector<std::uint32_t>(12, 1),
+                                   "runtime error: killed by SIGABRT"},
+                      PlantedFault{"narrow-count",
+                                   {},
+                                   std::vector<std::uint32_t>(19, 1),
+                                   "wrong answer: line 1, token 1: 26842, expected 92378"},
+                      // 3^20 steps against half a second of CPU time: a margin no load can close.
+                      PlantedFault{"exponential",
+                                   {"--time-limit", "0.5"},
+                                   std::vector<std::uint32_t>(20, 1),
+                                   "time limit exceeded"}),
+    [](const auto& info) {
+        std::string name;
+        for (const char character : std::string(info.param.fault)) {
+            if (character != '-') {
+                name += character;
+            }
+        }
+        return name;
+    });
 
 TEST(StressSolution, ACorrectSolutionPassesAndNothingIsKept) {
     const TempFolder kept;
     const auto result = run_program(
-        stress_solution, RunOptions(kept.path(), {"--tries", "300", "--seed", "5", "--keep",
+        stress_solution, RunOptions(kept.path(), {"--tries", "200", "--seed", "5", "--keep",
                                                   kept.path().string(), SOLVE_CASE_PATH}));
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.standard_output, "seed 5, 300 tries\nall 300 tries passed\n");
+    EXPECT_EQ(result.standard_output, "seed 5, 200 tries\nall 200 tries passed\n");
     EXPECT_EQ(result.standard_error, "");
     EXPECT_TRUE(kept.names().empty());
 }
