@@ -20,6 +20,9 @@ using testing::TempFolder;
 
 const std::filesystem::path stress_solution = STRESS_SOLUTION_PATH;
 const std::string stress_fixture = STRESS_FIXTURE_PATH;
+// solve-case's own source, built without the sanitizers that no run under a memory limit can
+// carry.
+const std::string solve_case = UNSANITIZED_SOLVE_CASE_PATH;
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -155,7 +158,7 @@ TEST(StressSolution, ACorrectSolutionPassesAndNothingIsKept) {
     const TempFolder kept;
     const auto result = run_program(
         stress_solution, RunOptions(kept.path(), {"--tries", "200", "--seed", "5", "--keep",
-                                                  kept.path().string(), SOLVE_CASE_PATH}));
+                                                  kept.path().string(), solve_case}));
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.standard_output, "seed 5, 200 tries\nall 200 tries passed\n");
     EXPECT_EQ(result.standard_error, "");
@@ -222,7 +225,7 @@ TEST(StressSolution, UsageErrorsAndOwnFailures) {
 TEST(StressSolution, ShowsProgressOnATerminalOnly) {
     const TempFolder where;
     const std::string command = "'" + stress_solution.string() + "' --tries 20 --seed 3 '" +
-                                std::string(SOLVE_CASE_PATH) + "'";
+                                solve_case + "'";
     const auto result =
         run_program("/usr/bin/script", RunOptions(where.path(), {"-qec", command, "/dev/null"}));
     EXPECT_EQ(result.exit_status, 0);
