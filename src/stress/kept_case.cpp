@@ -47,7 +47,7 @@ int keep_case(const std::filesystem::path& folder, std::span<const std::uint32_t
     }
     const std::string input = input_file_text(elements);
     const std::string answer_text = answer_file_text(answer);
-    for (int number = 1; number < max_case_number; ++number) {
+    for (int number = 1; number <= max_case_number; ++number) {
         if (!is_generated_case(number) && !taken.contains(number) &&
             write_pair(folder, number, input, answer_text, files)) {
             return number;
