@@ -64,8 +64,9 @@ private:
     RelationTally tally_;
 };
 
-std::string elements_text(std::size_t count) {
-    return std::to_string(count) + (count == 1 ? " element" : " elements");
+// "1 try", "20 tries".
+std::string counted(std::uint64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 // The lines of a case file's text, without their line ends.
@@ -100,8 +101,8 @@ bool stress_solution(const StressSettings& settings, ProcessRunner& runner,
     }
     TrialRunner trials(settings, runner, scratch_parent);
     InputDraws draws(settings.seed);
-    report("seed " + std::to_string(settings.seed) + ", " + std::to_string(settings.tries) +
-           " tries");
+    report("seed " + std::to_string(settings.seed) + ", " +
+           counted(settings.tries, "try", "tries"));
     for (std::uint64_t done = 0; done < settings.tries; ++done) {
         std::vector<std::uint32_t> elements = draws.next();
         progress(done, elements.size());
@@ -110,7 +111,8 @@ bool stress_solution(const StressSettings& settings, ProcessRunner& runner,
             continue;
         }
         report("try " + std::to_string(done + 1) + " of seed " + std::to_string(settings.seed) +
-               " fails on " + elements_text(elements.size()) + ": " + verdict.description());
+               " fails on " + counted(elements.size(), "element", "elements") + ": " +
+               verdict.description());
         Verdict last_failure = verdict;
         const ShrunkInput shrunk =
             shrink_input(std::move(elements), [&](std::span<const std::uint32_t> candidate) {
@@ -121,7 +123,7 @@ bool stress_solution(const StressSettings& settings, ProcessRunner& runner,
                 last_failure = std::move(judged);
                 return true;
             });
-        report("shrunk in " + std::to_string(shrunk.runs) + " runs to this input:");
+        report("shrunk in " + counted(shrunk.runs, "run", "runs") + " to this input:");
         report_text(input_file_text(shrunk.elements), report);
         const Answer expected = trials.model_answer(shrunk.elements);
         report("expected answer:");
@@ -134,7 +136,8 @@ bool stress_solution(const StressSettings& settings, ProcessRunner& runner,
         }
         return false;
     }
-    report("all " + std::to_string(settings.tries) + " tries passed");
+    report(settings.tries == 1 ? "the try passed"
+                               : "all " + counted(settings.tries, "try", "tries") + " passed");
     return true;
 }
 
