@@ -18,15 +18,11 @@ int main() {
 #include "output/standard_output.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
-#include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
-#include <signal.h>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -54,53 +50,6 @@ constexpr unsigned most_jobs = 256;
 int usage_error(const std::string& what) {
     std::fprintf(stderr, "grade-solution: %s\n%s", what.c_str(), usage);
     return 2;
-}
-
-// Set once a report line finds its reader gone (EPIPE). SIGPIPE is ignored while the grading
-// runs, so that it can remove its scratch space before it ends as a filter would.
-std::atomic<bool> report_reader_gone = false;
-
-void write_line(const std::string& line) {
-    try {
-        cases::write_report_line(line);
-    } catch (const cases::Failure&) {
-        report_reader_gone = errno == EPIPE;
-        throw;
-    }
-}
-
-// Whether SIGPIPE was at its default when the grader started, before the runner ignores it.
-bool sigpipe_at_default() {
-    struct sigaction current {};
-    return ::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL;
-}
-
-// Ends the grader quietly by SIGPIPE, as every filter of a pipeline ends whose reader has gone.
-[[noreturn]] void end_by_sigpipe() {
-    std::signal(SIGPIPE, SIG_DFL);
-    sigset_t pipe_signal;
-    sigemptyset(&pipe_signal);
-    sigaddset(&pipe_signal, SIGPIPE);
-    ::pthread_sigmask(SIG_UNBLOCK, &pipe_signal, nullptr);
-    std::raise(SIGPIPE);
-    std::_Exit(2); // not reached: the signal's default action ends the process
-}
-
-// The usage or the version on standard output; the exit status.
-int write_text(const std::string& text) {
-    try {
-        cases::write_report_text(text);
-    } catch (const cases::Failure& failure) {
-        std::fprintf(stderr, "grade-solution: %s\n", failure.what());
-        return 2;
-    }
-    return 0;
-}
-
-std::filesystem::path scratch_parent() {
-    std::error_code error;
-    const auto parent = std::filesystem::temp_directory_path(error);
-    return error ? std::filesystem::path("/tmp") : parent;
 }
 
 // The settings the command line asks for, or the text of its usage error.
@@ -144,17 +93,17 @@ std::optional<std::string> take_settings(const cases::ScannedCommandLine& scanne
 
 int main(int argc, char** argv) {
     cases::ignore_file_size_signal(); // the runner puts it back to its default for the solution
-    const bool quiet_on_broken_report = sigpipe_at_default();
+    const bool quiet_on_broken_report = cases::sigpipe_at_default();
     constexpr std::string_view valued[] = {"--cases", "--time-limit", "--memory-limit",
                                            "--expect", "--jobs"};
     constexpr std::string_view flags[] = {"--json"};
     const cases::ScannedCommandLine scanned = cases::scan_command_line(
         std::span<char* const>(argv + std::min(argc, 1), argv + argc), valued, flags);
     if (scanned.ask == cases::ScannedCommandLine::Ask::help) {
-        return write_text(usage);
+        return cases::write_program_text("grade-solution", usage);
     }
     if (scanned.ask == cases::ScannedCommandLine::Ask::version) {
-        return write_text("grade-solution " CASES_VERSION "\n");
+        return cases::write_program_text("grade-solution", "grade-solution " CASES_VERSION "\n");
     }
     cases::GradingSettings settings;
     unsigned jobs = 1;
@@ -173,11 +122,14 @@ int main(int argc, char** argv) {
             owned.push_back(cases::make_posix_runner());
             runners.push_back(owned.back().get());
         }
-        return cases::grade_solution(settings, runners, scratch_parent(), write_line) ? 0 : 1;
+        return cases::grade_solution(settings, runners, cases::default_scratch_parent(),
+                                     cases::write_report_line)
+                   ? 0
+                   : 1;
     } catch (const cases::Failure& failure) {
         // The scratch space is gone by now, and no run is left: the grading stops between runs.
-        if (report_reader_gone && quiet_on_broken_report) {
-            end_by_sigpipe();
+        if (cases::report_reader_gone() && quiet_on_broken_report) {
+            cases::end_by_sigpipe();
         }
         std::fprintf(stderr, "grade-solution: %s\n", failure.what());
     } catch (const std::bad_alloc&) {

@@ -40,30 +40,6 @@ void remove_run_tree(const std::filesystem::path& root, std::error_code& error) 
     fs::remove_all(root, error);
 }
 
-// A private folder for the captures and the working folders, removed with its content at the end.
-class ScratchFolder {
-public:
-    explicit ScratchFolder(const std::filesystem::path& parent) {
-        std::string name = (parent / "grade-solution-XXXXXX").string();
-        if (::mkdtemp(name.data()) == nullptr) {
-            throw Failure("cannot make a temporary folder in " + parent.string() + ": " +
-                          std::generic_category().message(errno));
-        }
-        path_ = name;
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    ~ScratchFolder() {
-        std::error_code ignored;
-        remove_run_tree(path_, ignored);
-    }
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 std::uint64_t size_or_zero(const std::filesystem::path& path) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
@@ -97,23 +73,6 @@ std::optional<TokenMismatch> compare_output(const std::filesystem::path& path,
     return comparer.finish();
 }
 
-// Each runner works in a slot of its own: a working folder and the captures.
-struct Slot {
-    std::filesystem::path working_folder;
-    std::filesystem::path output;
-    std::filesystem::path error;
-};
-
-Slot make_slot(const ScratchFolder& scratch, std::size_t index) {
-    const std::filesystem::path root = scratch.path() / std::to_string(index);
-    std::error_code error;
-    if (!std::filesystem::create_directory(root, error)) {
-        throw Failure("cannot make the folder " + root.string() + ": " +
-                      (error ? error.message() : "it exists"));
-    }
-    return {root / "work", root / "output", root / "error"};
-}
-
 std::vector<GradedCase> folder_cases(const std::filesystem::path& folder) {
     const CaseFolder listed = discover_cases(folder);
     // Meant as a case, but no case can have its number: grading around it would hide it.
@@ -143,32 +102,12 @@ std::vector<GradedCase> folder_cases(const std::filesystem::path& folder) {
 }
 
 CaseResult grade_case(const GradingSettings& settings, const RunLimits& limits,
-                      const GradedCase& graded, ProcessRunner& runner, const Slot& slot) {
+                      const GradedCase& graded, ProcessRunner& runner, const RunSlot& slot) {
     const std::string answer_name = display_path(graded.answer.filename());
     const std::string expected =
         PlatformFiles().load(graded.answer, answer_name, graded.answer_size_limit);
-    RunRequest request{settings.command, slot.working_folder, graded.input, slot.output,
-                       slot.error,       limits};
-    std::error_code error;
-    if (!std::filesystem::create_directory(request.working_folder, error)) {
-        throw Failure("cannot make the working folder " + request.working_folder.string() + ": " +
-                      (error ? error.message() : "it exists"));
-    }
-    const RunReport report = runner.run(request);
-    remove_run_tree(request.working_folder, error);
-    if (error) {
-        throw Failure("cannot remove the working folder " + request.working_folder.string() + ": " +
-                      error.message());
-    }
-    const RunTraces traces{size_or_zero(request.output), report.error_size,
-                           first_line_of(report.error_start)};
-    if (auto verdict = verdict_of_ending(report, limits, traces)) {
-        return {graded.name, std::move(*verdict), report};
-    }
-    if (const auto mismatch = compare_output(request.output, expected)) {
-        return {graded.name, {VerdictKind::wrong_answer, mismatch->description()}, report};
-    }
-    return {graded.name, {VerdictKind::accepted, ""}, report};
+    JudgedRun judged = judge_run(settings.command, limits, graded.input, expected, runner, slot);
+    return {graded.name, std::move(judged.verdict), judged.report};
 }
 
 // The results as they come, from any worker, and the report lines in case order: each as soon as
@@ -220,7 +159,7 @@ struct Work {
     }
 };
 
-void grade_on(ProcessRunner& runner, const Slot& slot, const GradingSettings& settings,
+void grade_on(ProcessRunner& runner, const RunSlot& slot, const GradingSettings& settings,
               const RunLimits& limits, const std::vector<GradedCase>& cases, Work& work,
               OrderedReport& ordered) {
     try {
@@ -239,6 +178,62 @@ void grade_on(ProcessRunner& runner, const Slot& slot, const GradingSettings& se
 }
 
 } // namespace
+
+ScratchFolder::ScratchFolder(const std::filesystem::path& parent, const std::string& program) {
+    std::string name = (parent / (program + "-XXXXXX")).string();
+    if (::mkdtemp(name.data()) == nullptr) {
+        throw Failure("cannot make a temporary folder in " + parent.string() + ": " +
+                      std::generic_category().message(errno));
+    }
+    path_ = name;
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    remove_run_tree(path_, ignored);
+}
+
+std::filesystem::path default_scratch_parent() {
+    std::error_code error;
+    const auto parent = std::filesystem::temp_directory_path(error);
+    return error ? std::filesystem::path("/tmp") : parent;
+}
+
+RunSlot make_run_slot(const ScratchFolder& scratch, std::size_t index) {
+    const std::filesystem::path root = scratch.path() / std::to_string(index);
+    std::error_code error;
+    if (!std::filesystem::create_directory(root, error)) {
+        throw Failure("cannot make the folder " + root.string() + ": " +
+                      (error ? error.message() : "it exists"));
+    }
+    return {root / "work", root / "output", root / "error"};
+}
+
+JudgedRun judge_run(const std::vector<std::string>& command, const RunLimits& limits,
+                    const std::filesystem::path& input, std::string_view expected,
+                    ProcessRunner& runner, const RunSlot& slot) {
+    RunRequest request{command, slot.working_folder, input, slot.output, slot.error, limits};
+    std::error_code error;
+    if (!std::filesystem::create_directory(request.working_folder, error)) {
+        throw Failure("cannot make the working folder " + request.working_folder.string() + ": " +
+                      (error ? error.message() : "it exists"));
+    }
+    const RunReport report = runner.run(request);
+    remove_run_tree(request.working_folder, error);
+    if (error) {
+        throw Failure("cannot remove the working folder " + request.working_folder.string() + ": " +
+                      error.message());
+    }
+    const RunTraces traces{size_or_zero(request.output), report.error_size,
+                           first_line_of(report.error_start)};
+    if (auto verdict = verdict_of_ending(report, limits, traces)) {
+        return {std::move(*verdict), report};
+    }
+    if (const auto mismatch = compare_output(request.output, expected)) {
+        return {{VerdictKind::wrong_answer, mismatch->description()}, report};
+    }
+    return {{VerdictKind::accepted, ""}, report};
+}
 
 std::vector<GradedCase> cases_to_grade(const std::filesystem::path& folder) {
     if (!is_package_folder(folder)) {
@@ -265,11 +260,11 @@ bool grade_solution(const GradingSettings& settings, std::span<ProcessRunner* co
                     const std::filesystem::path& scratch_parent, const ReportLine& report) {
     const std::vector<GradedCase> cases = cases_to_grade(settings.cases_folder);
     const RunLimits limits = run_limits(settings);
-    const ScratchFolder scratch(scratch_parent);
+    const ScratchFolder scratch(scratch_parent, "grade-solution");
     const std::size_t workers = std::min(runners.size(), cases.size());
-    std::vector<Slot> slots;
+    std::vector<RunSlot> slots;
     for (std::size_t index = 0; index < workers; ++index) {
-        slots.push_back(make_slot(scratch, index));
+        slots.push_back(make_run_slot(scratch, index));
     }
     OrderedReport ordered(cases.size(), settings, report);
     Work work;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cases {
@@ -44,6 +45,47 @@ std::vector<GradedCase> cases_to_grade(const std::filesystem::path& folder);
 // The CPU limit and memory limit of the settings, the wall-clock stop at three times the CPU
 // limit (at least a second past it), and the output cap.
 RunLimits run_limits(const GradingSettings& settings);
+
+// A private folder for the captures and the working folders of the runs, removed with its content
+// at the end. Throws Failure if it cannot be made.
+class ScratchFolder {
+public:
+    // `program` starts the folder's name, so that a leftover tells whose it is.
+    ScratchFolder(const std::filesystem::path& parent, const std::string& program);
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder();
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A runner's own part of the scratch space: the working folder of its runs and their captures.
+struct RunSlot {
+    std::filesystem::path working_folder;
+    std::filesystem::path output;
+    std::filesystem::path error;
+};
+
+// The slot numbered `index` in `scratch`. Throws Failure if it cannot be made.
+RunSlot make_run_slot(const ScratchFolder& scratch, std::size_t index);
+
+struct JudgedRun {
+    Verdict verdict;
+    RunReport report;
+};
+
+// Runs `command` once on `input` in a fresh working folder of `slot`, removed afterwards, and
+// judges it: by how it ended, then by comparing its output with `expected` token by token.
+// Throws Failure as grade_solution does for a run.
+JudgedRun judge_run(const std::vector<std::string>& command, const RunLimits& limits,
+                    const std::filesystem::path& input, std::string_view expected,
+                    ProcessRunner& runner, const RunSlot& slot);
+
+// The system's folder for temporary files, or /tmp where it names none.
+std::filesystem::path default_scratch_parent();
 
 // Receives each report line, without its line end; throws Failure if it cannot be written.
 using ReportLine = std::function<void(const std::string&)>;

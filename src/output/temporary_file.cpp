@@ -42,19 +42,34 @@ void TemporaryFile::write(std::string_view content) {
 }
 
 void TemporaryFile::commit() {
-    expect_writing("cannot replace");
+    close_and_rename(Placing::replace);
+}
+
+bool TemporaryFile::commit_new() {
+    return close_and_rename(Placing::only_new);
+}
+
+bool TemporaryFile::close_and_rename(Placing placing) {
+    const std::string_view what = placing == Placing::replace ? "cannot replace" : "cannot create";
+    expect_writing(what);
     open_ = false;
     if (const std::error_code error = files_.close(handle_)) {
         roll_back();
         fail("cannot write", error);
     }
     const SignalsHeld held;
-    if (const std::error_code error = files_.rename(path_, target_)) {
+    if (const std::error_code error = placing == Placing::replace
+                                          ? files_.rename(path_, target_)
+                                          : files_.rename_new(path_, target_)) {
         roll_back();
-        fail("cannot replace", error);
+        if (placing == Placing::only_new && error == std::errc::file_exists) {
+            return false;
+        }
+        fail(what, error);
     }
     forget_for_signals(signal_slot_);
     stage_ = Stage::committed;
+    return true;
 }
 
 void TemporaryFile::fail(std::string_view what, const std::error_code& error) {

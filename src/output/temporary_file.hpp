@@ -8,7 +8,8 @@
 // 2. Write. The content goes to the temporary file only; the target is not touched.
 // 3. Commit. The temporary file is closed with the result checked, since some file systems
 //    report a failed write only then, and renamed over the target, which replaces it in one step
-//    on the same folder; the rename and leaving the signal list are again one step.
+//    on the same folder; the rename and leaving the signal list are again one step. A commit of
+//    a new file renames only if the target does not exist, and leaves an existing one as it is.
 // 4. Roll back. A step that fails, a temporary file that goes out of scope before its commit, and
 //    a SIGINT, SIGTERM or SIGHUP before the rename, each remove the temporary file. Only SIGKILL
 //    and a crash leave it behind, and its name tells the folder's readers what it is.
@@ -46,8 +47,16 @@ public:
     // reason" if the rename does, after rolling back.
     void commit();
 
+    // The same, except that the target must not exist yet: the temporary file takes its name only
+    // if no file has it. False, after rolling back, if one has; throws Failure as commit does
+    // ("cannot create NAME: reason" when the renaming fails otherwise).
+    bool commit_new();
+
 private:
     enum class Stage { writing, committed, rolled_back };
+    enum class Placing { replace, only_new };
+
+    bool close_and_rename(Placing placing);
 
     [[noreturn]] void fail(std::string_view what, const std::error_code& error);
     void expect_writing(std::string_view what);

@@ -1,6 +1,7 @@
 // The one rule for a report whose reader has gone (`| head -1`), the same for every program that
-// writes one: as any filter of a pipeline, it ends quietly by SIGPIPE; grade-solution first
-// removes its scratch space. A caller that ignores SIGPIPE gets the failed write reported instead.
+// writes one: as any filter of a pipeline, it ends quietly by SIGPIPE; the programs that run
+// solutions first remove their scratch space. A caller that ignores SIGPIPE gets the failed write
+// reported instead.
 #include "case_files/case_format.hpp"
 #include "support/reference_tally.hpp"
 #include "support/run_program.hpp"
@@ -35,6 +36,13 @@ TEST(ReportReaderGone, EveryProgramEndsBySigpipeOrReportsTheWriteWhenItIsIgnored
         {GRADE_SOLUTION_PATH,
          {"--cases", cases_folder.path().string(), "--time-limit", "60", "--", SOLVE_CASE_PATH},
          "grade-solution: cannot write the report: Broken pipe\n"},
+        {STRESS_SOLUTION_PATH,
+         {"--tries", "3", "--seed", "1", "--time-limit", "60", "--", SOLVE_CASE_PATH},
+         "stress-solution: cannot write the report: Broken pipe\n"},
+        // The package would go into the scratch folder, which must stay empty.
+        {EXPORT_PACKAGE_PATH,
+         {"--cases", cases_folder.path().string(), "package"},
+         "export-package: cannot write the report: Broken pipe\n"},
     };
     for (const auto& row : table) {
         for (const bool ignored : {false, true}) {
