@@ -13,7 +13,6 @@
 #include <new>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -80,12 +79,6 @@ bool is_option(const std::filesystem::path& argument, const char* option) {
     return argument.native() == std::filesystem::path(option).native();
 }
 
-// Each thread keeps a tally of some 0.6 MB: eight of them check the fifteen generated cases in
-// two rounds, within 8 MB in all.
-unsigned checking_threads() {
-    return std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
-}
-
 int usage_error(const std::string& what) {
     std::fprintf(stderr, "check-cases: %s\n%s", what.c_str(), usage);
     return 2;
@@ -123,7 +116,7 @@ int run(const std::vector<std::filesystem::path>& words) {
     cases::PlatformFiles files;
     const auto draws = cases::make_default_draws();
     StandardOutputReport report;
-    const int status = cases::check_folder(folder, files, *draws, checking_threads(), report);
+    const int status = cases::check_folder(folder, files, *draws, cases::checking_threads(), report);
     StandardOutputReport::finish();
     return status;
 }

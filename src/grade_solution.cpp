@@ -1,5 +1,5 @@
-// grade-solution: runs a solution on every case of a folder under time, memory and output limits,
-// and reports a verdict per case and a summary.
+// grade-solution: runs a solution on every case of a case folder or a package under time, memory
+// and output limits, and reports a verdict per case and a summary, as text or JSON Lines.
 #include <cstdio>
 
 #ifdef _WIN32
@@ -11,158 +11,131 @@ int main() {
 
 #else
 
+#include "command_line/option_scan.hpp"
 #include "failure.hpp"
 #include "grading/grader.hpp"
 #include "output/signal_rollback.hpp"
+#include "output/standard_output.hpp"
 
-#include <cerrno>
+#include <algorithm>
 #include <charconv>
+#include <csignal>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace {
 
 constexpr const char* usage =
-    "Usage: grade-solution [--cases FOLDER] [--time-limit SECONDS] [--memory-limit MIB] [--]\n"
-    "                      COMMAND [ARGUMENT...]\n"
+    "Usage: grade-solution [--cases FOLDER] [--time-limit SECONDS] [--memory-limit MIB]\n"
+    "                      [--expect VERDICT] [--jobs N] [--json] [--] COMMAND [ARGUMENT...]\n"
     "Runs COMMAND on every case .N.in of FOLDER (default: the current folder), in ascending N,\n"
-    "and compares its output with .N.out token by token. Limits: CPU time in seconds (default\n"
-    "2), peak resident memory in MiB (default 256), output 64 MiB. This is no sandbox: the\n"
-    "command runs with your rights.\n"
-    "Exit status: 0 if every case is accepted, 1 if any is not, 2 on a usage error, a folder\n"
+    "and compares its output with .N.out token by token; in a package FOLDER, on every\n"
+    "data/secret/NAME.in with NAME.ans, in the order of the names. Limits: CPU time in seconds\n"
+    "(default 2), peak resident memory in MiB (default 256), output 64 MiB. Up to N cases run at\n"
+    "once (default 1); --json writes one JSON object per line. This is no sandbox: the command\n"
+    "runs with your rights.\n"
+    "VERDICT: accepted (the default), wrong-answer, time-limit-exceeded, memory-limit-exceeded,\n"
+    "output-limit-exceeded or runtime-error; the solution's verdict is that of its first case\n"
+    "not accepted.\n"
+    "Exit status: 0 if the solution's verdict is VERDICT, 1 if not, 2 on a usage error, a folder\n"
     "without cases, or a failure of the grader itself.\n";
 
-constexpr std::chrono::microseconds longest_time_limit = std::chrono::hours(1);
-constexpr std::uint64_t largest_memory_limit_mib = std::uint64_t{1} << 20;
+constexpr unsigned most_jobs = 256;
 
 int usage_error(const std::string& what) {
     std::fprintf(stderr, "grade-solution: %s\n%s", what.c_str(), usage);
     return 2;
 }
 
-// "2", "0.3", "1.25": seconds with at most six decimals.
-std::optional<std::chrono::microseconds> parse_seconds(std::string_view text) {
-    const std::size_t point = text.find('.');
-    const std::string_view whole = text.substr(0, point);
-    std::string fraction(point == std::string_view::npos ? "" : text.substr(point + 1));
-    if (whole.empty() || fraction.size() > 6 ||
-        (point != std::string_view::npos && fraction.empty())) {
-        return std::nullopt;
+// The settings the command line asks for, or the text of its usage error.
+std::optional<std::string> take_settings(const cases::ScannedCommandLine& scanned,
+                                         cases::GradingSettings& settings, unsigned& jobs) {
+    cases::LimitOptions limits;
+    if (auto refused = cases::take_limits(scanned, limits)) {
+        return refused;
     }
-    fraction.resize(6, '0');
-    long long seconds = 0;
-    long long micros = 0;
-    const auto parsed_whole = std::from_chars(whole.data(), whole.data() + whole.size(), seconds);
-    const auto parsed_fraction =
-        std::from_chars(fraction.data(), fraction.data() + fraction.size(), micros);
-    if (parsed_whole.ec != std::errc() || parsed_whole.ptr != whole.data() + whole.size() ||
-        parsed_fraction.ec != std::errc() ||
-        parsed_fraction.ptr != fraction.data() + fraction.size() || seconds < 0 || micros < 0 ||
-        seconds > longest_time_limit.count() / 1'000'000) {
-        return std::nullopt;
+    settings.time_limit = limits.time_limit;
+    settings.memory_limit_mib = limits.memory_limit_mib;
+    const auto& values = scanned.values;
+    if (const auto folder = values.find("--cases"); folder != values.end()) {
+        settings.cases_folder = folder->second;
     }
-    const std::chrono::microseconds limit(seconds * 1'000'000 + micros);
-    if (limit <= std::chrono::microseconds(0) || limit > longest_time_limit) {
-        return std::nullopt;
+    if (const auto expect = values.find("--expect"); expect != values.end()) {
+        settings.expected = cases::parse_verdict_option(expect->second);
+        if (!settings.expected) {
+            return "--expect takes one of " + cases::verdict_option_names() + ", not " +
+                   expect->second;
+        }
     }
-    return limit;
-}
-
-std::optional<std::uint64_t> parse_mebibytes(std::string_view text) {
-    std::uint64_t value = 0;
-    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || value == 0 ||
-        value > largest_memory_limit_mib) {
-        return std::nullopt;
+    if (const auto given = values.find("--jobs"); given != values.end()) {
+        const std::string& text = given->second;
+        const auto parsed = std::from_chars(text.data(), text.data() + text.size(), jobs);
+        if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || jobs == 0 ||
+            jobs > most_jobs) {
+            return "--jobs takes 1 to " + std::to_string(most_jobs) + ", not " + text;
+        }
     }
-    return value;
-}
-
-void write_line(const std::string& line) {
-    if (std::fputs(line.c_str(), stdout) < 0 || std::fputc('\n', stdout) == EOF ||
-        std::fflush(stdout) != 0) {
-        throw cases::Failure("cannot write the report: " + std::generic_category().message(errno));
+    settings.json = std::find(scanned.flags.begin(), scanned.flags.end(), "--json") !=
+                    scanned.flags.end();
+    if (scanned.operands.empty()) {
+        return "no command given";
     }
-}
-
-// The usage or the version on standard output; the exit status.
-int write_text(const char* text) {
-    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "grade-solution: cannot write the report: %s\n",
-                     std::generic_category().message(errno).c_str());
-        return 2;
-    }
-    return 0;
-}
-
-std::filesystem::path scratch_parent() {
-    std::error_code error;
-    const auto parent = std::filesystem::temp_directory_path(error);
-    return error ? std::filesystem::path("/tmp") : parent;
+    settings.command = scanned.operands;
+    return std::nullopt;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     cases::ignore_file_size_signal(); // the runner puts it back to its default for the solution
+    const bool quiet_on_broken_report = cases::sigpipe_at_default();
+    constexpr std::string_view valued[] = {"--cases", "--time-limit", "--memory-limit",
+                                           "--expect", "--jobs"};
+    constexpr std::string_view flags[] = {"--json"};
+    const cases::ScannedCommandLine scanned = cases::scan_command_line(
+        std::span<char* const>(argv + std::min(argc, 1), argv + argc), valued, flags);
+    if (scanned.ask == cases::ScannedCommandLine::Ask::help) {
+        return cases::write_program_text("grade-solution", usage);
+    }
+    if (scanned.ask == cases::ScannedCommandLine::Ask::version) {
+        return cases::write_program_text("grade-solution", "grade-solution " CASES_VERSION "\n");
+    }
     cases::GradingSettings settings;
-    int index = 1;
-    for (; index < argc; ++index) {
-        const std::string_view argument = argv[index];
-        if (argument == "--") {
-            ++index;
-            break;
-        }
-        if (argument == "--help" || argument == "-h") {
-            return write_text(usage);
-        }
-        if (argument == "--version") {
-            return write_text("grade-solution " CASES_VERSION "\n");
-        }
-        if (argument == "--cases" || argument == "--time-limit" || argument == "--memory-limit") {
-            if (index + 1 == argc) {
-                return usage_error(std::string(argument) + " needs a value");
-            }
-            const std::string_view value = argv[++index];
-            if (argument == "--cases") {
-                settings.cases_folder = std::string(value);
-            } else if (argument == "--time-limit") {
-                const auto limit = parse_seconds(value);
-                if (!limit) {
-                    return usage_error("--time-limit takes seconds above 0 up to 3600, not " +
-                                       std::string(value));
-                }
-                settings.time_limit = *limit;
-            } else {
-                const auto limit = parse_mebibytes(value);
-                if (!limit) {
-                    return usage_error("--memory-limit takes MiB from 1 to " +
-                                       std::to_string(largest_memory_limit_mib) + ", not " +
-                                       std::string(value));
-                }
-                settings.memory_limit_mib = *limit;
-            }
-            continue;
-        }
-        if (argument.size() > 1 && argument.front() == '-') {
-            return usage_error("unknown option " + std::string(argument));
-        }
-        break;
+    unsigned jobs = 1;
+    if (scanned.error) {
+        return usage_error(*scanned.error);
     }
-    if (index == argc) {
-        return usage_error("no command given");
+    if (const auto refused = take_settings(scanned, settings, jobs)) {
+        return usage_error(*refused);
     }
-    settings.command.assign(argv + index, argv + argc);
     try {
-        const auto runner = cases::make_posix_runner();
-        return cases::grade_solution(settings, *runner, scratch_parent(), write_line) ? 0 : 1;
+        std::signal(SIGPIPE, SIG_IGN); // the runner puts it back to its default for the solution
+        // One runner per worker thread, each used by that thread alone.
+        std::vector<std::unique_ptr<cases::ProcessRunner>> owned;
+        std::vector<cases::ProcessRunner*> runners;
+        for (unsigned job = 0; job < jobs; ++job) {
+            owned.push_back(cases::make_posix_runner());
+            runners.push_back(owned.back().get());
+        }
+        return cases::grade_solution(settings, runners, cases::default_scratch_parent(),
+                                     cases::write_report_line)
+                   ? 0
+                   : 1;
     } catch (const cases::Failure& failure) {
+        // The scratch space is gone by now, and no run is left: the grading stops between runs.
+        if (cases::report_reader_gone() && quiet_on_broken_report) {
+            cases::end_by_sigpipe();
+        }
         std::fprintf(stderr, "grade-solution: %s\n", failure.what());
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "grade-solution: out of memory\n");
+    } catch (const std::system_error& error) { // a thread that cannot be started, for one
+        std::fprintf(stderr, "grade-solution: %s\n", error.what());
     }
     return 2;
 }

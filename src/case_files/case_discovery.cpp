@@ -1,8 +1,8 @@
 #include "case_files/case_discovery.hpp"
 
 #include "case_files/case_format.hpp"
+#include "case_files/temporary_name.hpp"
 #include "failure.hpp"
-#include "output/temporary_file.hpp"
 
 #include <algorithm>
 #include <map>
@@ -37,6 +37,8 @@ CaseFolder discover_cases(const std::filesystem::path& folder) {
                    target &&
                    (parse_case_file_name(*target) || is_oversized_case_file_name(*target))) {
             found.leftovers.push_back(name);
+        } else if (looks_like_case_file_name(name)) {
+            found.ignored.push_back(name);
         }
     }
     if (error) {
@@ -47,6 +49,7 @@ CaseFolder discover_cases(const std::filesystem::path& folder) {
     }
     std::sort(found.leftovers.begin(), found.leftovers.end());
     std::sort(found.oversized.begin(), found.oversized.end());
+    std::sort(found.ignored.begin(), found.ignored.end());
     return found;
 }
 

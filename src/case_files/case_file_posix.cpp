@@ -1,12 +1,11 @@
-// Reading a case file with the POSIX calls: opened without blocking, judged by fstat on the open
+// Reading a case file with the POSIX calls: opened without waiting and judged on the open
 // descriptor, then read up to one byte past its cap.
 #include "case_files/case_reader.hpp"
+#include "case_files/regular_file_posix.hpp"
 #include "failure.hpp"
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -35,29 +34,13 @@ std::string system_reason() {
 
 std::string PlatformFiles::load(const std::filesystem::path& path, std::string_view name,
                                 std::size_t size_limit) {
-    const std::string prefix = std::string(name) + ": ";
-    // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one.
-    const int opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (opened < 0) {
-        throw Failure(prefix + "cannot open: " + system_reason());
-    }
-    const Descriptor file(opened);
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0) {
-        throw Failure(prefix + "cannot read: " + system_reason());
-    }
-    if (!S_ISREG(status.st_mode)) {
-        throw Failure(prefix + "not a regular file");
-    }
-    if (static_cast<std::uintmax_t>(status.st_size) > size_limit) {
-        fail_too_large(name, static_cast<std::uintmax_t>(status.st_size), size_limit);
-    }
-    const int flags = ::fcntl(file.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        throw Failure(prefix + "cannot read: " + system_reason());
+    const RegularFile opened = open_regular_file(path, name);
+    const Descriptor file(opened.descriptor);
+    if (opened.size > size_limit) {
+        fail_too_large(name, opened.size, size_limit);
     }
     // Reading stops one byte past the limit, whatever size the file grows to meanwhile.
-    std::string content(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    std::string content(static_cast<std::size_t>(opened.size) + 1, '\0');
     std::size_t filled = 0;
     for (;;) {
         if (filled == content.size()) {
@@ -71,7 +54,7 @@ std::string PlatformFiles::load(const std::filesystem::path& path, std::string_v
             continue;
         }
         if (read < 0) {
-            throw Failure(prefix + "cannot read: " + system_reason());
+            throw Failure(std::string(name) + ": cannot read: " + system_reason());
         }
         if (read == 0) {
             break;

@@ -94,6 +94,25 @@ bool is_oversized_case_file_name(std::string_view name) {
     return parts && parts->digits.size() > most_case_number_digits;
 }
 
+bool looks_like_case_file_name(std::string_view name) {
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    std::string_view rest = lower;
+    if (rest.starts_with('.')) {
+        rest.remove_prefix(1);
+    }
+    for (const std::string_view ending : {".in", ".out"}) {
+        if (rest.ends_with(ending)) {
+            const std::string_view digits = rest.substr(0, rest.size() - ending.size());
+            return !digits.empty() && std::all_of(digits.begin(), digits.end(),
+                                                  [](char c) { return c >= '0' && c <= '9'; });
+        }
+    }
+    return false;
+}
+
 bool is_generated_case(int case_number) {
     return case_number >= generated_first_case && case_number <= generated_last_case;
 }

@@ -73,6 +73,11 @@ std::optional<CaseFileName> parse_case_file_name(std::string_view name);
 // no case can have its number.
 bool is_oversized_case_file_name(std::string_view name);
 
+// A name of the looser form that a person means for a case file: ignoring letter case, an
+// optional dot, decimal digits, then ".in" or ".out" ("4.in", ".01.in", ".16.IN", "16.out").
+// Every case file name has it too; the readers name the others as ignored.
+bool looks_like_case_file_name(std::string_view name);
+
 bool is_generated_case(int case_number);
 
 // What a valid case of a number keeps.

@@ -8,12 +8,27 @@ namespace cases {
 
 namespace {
 
+// The whole layout of each file, told with every fault in its spaces and line ends, so that a
+// file made by hand is mended in one round rather than one rule a round.
+constexpr std::string_view input_layout =
+    "an input file is n and a line end (LF or CRLF), then every element followed by one space, "
+    "with nothing after the last space";
+constexpr std::string_view answer_layout =
+    "an answer file is the best multiplicity and a line end (LF or CRLF), then every best sum "
+    "followed by one space, with nothing after the last space";
+
 // Walks a file's text byte by byte, knowing the line and column of every byte.
 class Cursor {
 public:
-    Cursor(std::string_view name, std::string_view text) : name_(name), text_(text) {}
+    Cursor(std::string_view name, std::string_view text, std::string_view layout)
+        : name_(name), text_(text), layout_(layout) {}
 
     [[noreturn]] void fail(const std::string& what) const { fail_at(line_, column_, what); }
+
+    // A fault in the spaces and line ends between the numbers.
+    [[noreturn]] void fail_layout(const std::string& what) const {
+        fail(what + "; " + std::string(layout_));
+    }
 
     [[noreturn]] void fail_at(std::size_t line, std::size_t column, const std::string& what) const {
         cases::fail_at(name_, {line, column}, what);
@@ -25,9 +40,14 @@ public:
 
     // A number in plain decimal, no larger than `largest`; `what` names it in messages.
     std::uint64_t number(const std::string& what, std::uint64_t largest) {
+        if (at_end()) {
+            fail("the file ends where " + what + " should be");
+        }
+        if (at_separator()) {
+            fail_layout("expected " + what + ", found " + describe_next());
+        }
         if (!at_digit()) {
-            fail(at_end() ? "the file ends where " + what + " should be"
-                          : "expected " + what + ", found " + describe_next());
+            fail("expected " + what + ", found " + describe_next());
         }
         const std::size_t start = column_;
         if (text_[offset_] == '0' && offset_ + 1 < text_.size() && is_digit(text_[offset_ + 1])) {
@@ -54,8 +74,8 @@ public:
 
     void space_after(const std::string& what) {
         if (at_end() || text_[offset_] != ' ') {
-            fail(at_end() ? "the file ends where the space after " + what + " should be"
-                          : "expected a space after " + what + ", found " + describe_next());
+            fail_layout(at_end() ? "the file ends where the space after " + what + " should be"
+                                 : "expected a space after " + what + ", found " + describe_next());
         }
         advance();
     }
@@ -66,12 +86,13 @@ public:
             if (offset_ + 1 < text_.size() && text_[offset_ + 1] == '\n') {
                 ++offset_;
             } else {
-                fail("carriage return without a line feed after " + what);
+                fail_layout("carriage return without a line feed after " + what);
             }
         }
         if (at_end() || text_[offset_] != '\n') {
-            fail(at_end() ? "the file ends where the line end after " + what + " should be"
-                          : "expected a line end after " + what + ", found " + describe_next());
+            fail_layout(at_end()
+                            ? "the file ends where the line end after " + what + " should be"
+                            : "expected a line end after " + what + ", found " + describe_next());
         }
         ++offset_;
         ++line_;
@@ -80,7 +101,8 @@ public:
 
     void end_after(const std::string& what) {
         if (!at_end()) {
-            fail("expected the end of the file after " + what + ", found " + describe_next());
+            fail_layout("expected the end of the file after " + what + ", found " +
+                        describe_next());
         }
     }
 
@@ -107,6 +129,11 @@ public:
 private:
     static bool is_digit(char character) { return character >= '0' && character <= '9'; }
 
+    bool at_separator() const {
+        const char next = text_[offset_];
+        return next == ' ' || next == '\n' || next == '\r' || next == '\t';
+    }
+
     void advance() {
         ++offset_;
         ++column_;
@@ -114,6 +141,7 @@ private:
 
     std::string_view name_;
     std::string_view text_;
+    std::string_view layout_;
     std::size_t offset_ = 0;
     std::size_t line_ = 1;
     std::size_t column_ = 1;
@@ -134,7 +162,7 @@ std::string expected_count(const CaseRules& rules) {
 
 std::vector<std::uint32_t> read_input_file(std::string_view name, std::string_view text,
                                            const CaseRules& rules) {
-    Cursor cursor(name, text);
+    Cursor cursor(name, text, input_layout);
     const std::size_t count_column = cursor.column();
     const std::uint64_t count = cursor.number("the element count", 1'000'000);
     if (count < rules.fewest_elements || count > rules.most_elements) {
@@ -161,7 +189,7 @@ std::vector<std::uint32_t> read_input_file(std::string_view name, std::string_vi
 AnswerFile read_answer_file(std::string_view name, std::string_view text, const CaseRules& rules,
                             std::size_t element_count) {
     const std::uint64_t subsets = std::uint64_t{1} << element_count;
-    Cursor cursor(name, text);
+    Cursor cursor(name, text, answer_layout);
     AnswerFile file;
     Answer& answer = file.answer;
     const std::uint64_t best = cursor.number("the best multiplicity", subsets);
@@ -203,11 +231,6 @@ AnswerFile read_answer_file(std::string_view name, std::string_view text, const 
     file.sum_columns.push_back(static_cast<std::uint32_t>(cursor.column()));
     cursor.end_after("the last sum");
     return file;
-}
-
-void fail_at(std::string_view name, TextPosition position, const std::string& what) {
-    throw Failure(std::string(name) + ": line " + std::to_string(position.line) + ", column " +
-                  std::to_string(position.column) + ": " + what);
 }
 
 void fail_too_large(std::string_view name, std::optional<std::uintmax_t> size,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "case_files/case_format.hpp"
+#include "case_files/text_position.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,11 +17,6 @@
 
 namespace cases {
 
-struct TextPosition {
-    std::size_t line;
-    std::size_t column;
-};
-
 // An answer file as read, with where each of its sums stands on the second line.
 struct AnswerFile {
     Answer answer;
@@ -29,15 +25,13 @@ struct AnswerFile {
     std::vector<std::uint32_t> sum_columns;
 };
 
-// Throw Failure, "NAME: line L, column C: what is wrong", for the first fault of `text`.
+// Throw Failure, "NAME: line L, column C: what is wrong", for the first fault of `text`; a fault
+// in the spaces and line ends adds "; " and the file's whole layout.
 // `element_count` is that of the case's input file: it bounds the multiplicity and the sums.
 std::vector<std::uint32_t> read_input_file(std::string_view name, std::string_view text,
                                            const CaseRules& rules);
 AnswerFile read_answer_file(std::string_view name, std::string_view text, const CaseRules& rules,
                             std::size_t element_count);
-
-// Throws Failure, "NAME: line L, column C: what", for a fault at `position` of the file `name`.
-[[noreturn]] void fail_at(std::string_view name, TextPosition position, const std::string& what);
 
 // Where the case files come from. The checker reads only through this, so that tests can swap a
 // file between two reads or fail one.

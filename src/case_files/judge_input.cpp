@@ -1,6 +1,7 @@
 #include "case_files/judge_input.hpp"
 
 #include "case_files/case_format.hpp"
+#include "case_files/text_position.hpp"
 #include "failure.hpp"
 
 #include <cstddef>
@@ -20,8 +21,7 @@ public:
         : name_(name), buffer_(*input.rdbuf()) {}
 
     [[noreturn]] void fail(std::size_t line, std::size_t column, const std::string& what) const {
-        throw Failure(std::string(name_) + ": line " + std::to_string(line) + ", column " +
-                      std::to_string(column) + ": " + what);
+        fail_at(name_, {line, column}, what);
     }
 
     // Skips whitespace; false at the end of the input.

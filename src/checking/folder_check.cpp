@@ -7,8 +7,15 @@
 
 #include <algorithm>
 #include <system_error>
+#include <thread>
 
 namespace cases {
+
+// Each thread keeps a tally of some 0.6 MB: eight of them check the fifteen generated cases in
+// two rounds, within 8 MB in all.
+unsigned checking_threads() {
+    return std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
+}
 
 int check_folder(const std::filesystem::path& folder, CaseFileSource& files, DrawSource& draws,
                  unsigned threads, Report& report) {
@@ -19,6 +26,13 @@ int check_folder(const std::filesystem::path& folder, CaseFileSource& files, Dra
     if (error || !enterable) {
         throw Failure("cannot enter folder " + display_path(folder) + ": " + error.message());
     }
+    // Meant as case files, it seems, but not named as one: said, so that they are not missed.
+    const auto report_ignored = [&] {
+        for (const std::string& name : found.ignored) {
+            report.line("ignored " + name +
+                        ": not a case file name (case files are named .N.in and .N.out)");
+        }
+    };
     // Files that fail the folder whatever its cases say.
     const auto report_strays = [&] {
         for (const std::string& name : found.oversized) {
@@ -34,6 +48,7 @@ int check_folder(const std::filesystem::path& folder, CaseFileSource& files, Dra
     if (found.cases.empty()) {
         report.line("no case files in " + display_path(folder) +
                     ": gen-cases writes them into the folder it runs in");
+        report_ignored();
         report_strays();
         return 1;
     }
@@ -42,6 +57,7 @@ int check_folder(const std::filesystem::path& folder, CaseFileSource& files, Dra
     for (const CaseVerdict& verdict : verdicts) {
         report.line("case " + std::to_string(verdict.case_number) + ": " + verdict.description);
     }
+    report_ignored();
     report_strays();
     report.line(provenance_line(checked.differing_inputs));
     const auto verified =

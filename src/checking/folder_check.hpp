@@ -1,5 +1,6 @@
-// The whole check of a case folder as check-cases reports it: one line per case, one per
-// leftover temporary file, the provenance of the generated inputs, and the summary.
+// The whole check of a case folder as check-cases reports it: one line per case, one per name
+// that looks like a case file's but is none, one per leftover temporary file, the provenance of
+// the generated inputs, and the summary.
 #pragma once
 
 #include "case_files/case_reader.hpp"
@@ -16,6 +17,9 @@ public:
     virtual ~Report() = default;
     virtual void line(const std::string& text) = 0;
 };
+
+// How many threads a check of a whole folder uses on this machine.
+unsigned checking_threads();
 
 // Returns 0 if every case holds and no temporary file is left, 1 otherwise. Throws Failure if
 // the folder cannot be listed or entered, or from `report`.

@@ -3,15 +3,20 @@
 #include "case_files/case_discovery.hpp"
 #include "case_files/case_format.hpp"
 #include "case_files/case_reader.hpp"
+#include "case_files/package_layout.hpp"
 #include "failure.hpp"
+#include "grading/json_report.hpp"
 #include "grading/token_compare.hpp"
-#include "grading/verdict.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace cases {
 
@@ -34,30 +39,6 @@ void remove_run_tree(const std::filesystem::path& root, std::error_code& error) 
     }
     fs::remove_all(root, error);
 }
-
-// A private folder for the captures and the working folders, removed with its content at the end.
-class ScratchFolder {
-public:
-    explicit ScratchFolder(const std::filesystem::path& parent) {
-        std::string name = (parent / "grade-solution-XXXXXX").string();
-        if (::mkdtemp(name.data()) == nullptr) {
-            throw Failure("cannot make a temporary folder in " + parent.string() + ": " +
-                          std::generic_category().message(errno));
-        }
-        path_ = name;
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    ~ScratchFolder() {
-        std::error_code ignored;
-        remove_run_tree(path_, ignored);
-    }
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 std::uint64_t size_or_zero(const std::filesystem::path& path) {
     std::error_code error;
@@ -92,7 +73,7 @@ std::optional<TokenMismatch> compare_output(const std::filesystem::path& path,
     return comparer.finish();
 }
 
-std::vector<int> case_numbers(const std::filesystem::path& folder) {
+std::vector<GradedCase> folder_cases(const std::filesystem::path& folder) {
     const CaseFolder listed = discover_cases(folder);
     // Meant as a case, but no case can have its number: grading around it would hide it.
     if (!listed.oversized.empty()) {
@@ -100,36 +81,138 @@ std::vector<int> case_numbers(const std::filesystem::path& folder) {
                       ": the case number is larger than " + std::to_string(max_case_number) +
                       ", so no case can be numbered so");
     }
-    std::vector<int> numbers;
+    std::vector<GradedCase> cases;
     for (const DiscoveredCase& found : listed.cases) {
+        const int number = found.case_number;
         if (found.has_input != found.has_answer) {
-            const int number = found.case_number;
             throw Failure("folder " + folder.string() + ": case " + std::to_string(number) +
                           " has " +
                           (found.has_input ? input_file_name(number) : answer_file_name(number)) +
                           " but no " +
                           (found.has_input ? answer_file_name(number) : input_file_name(number)));
         }
-        numbers.push_back(found.case_number);
+        cases.push_back({std::to_string(number), folder / input_file_name(number),
+                         folder / answer_file_name(number),
+                         max_answer_file_size(rules_of_case(number), max_element_count)});
     }
-    if (numbers.empty()) {
+    if (cases.empty()) {
         throw Failure("folder " + folder.string() + " holds no cases (no .N.in with its .N.out)");
     }
-    return numbers;
+    return cases;
 }
 
-CaseResult grade_case(const GradingSettings& settings, const RunLimits& limits, int case_number,
-                      ProcessRunner& runner, const ScratchFolder& scratch) {
-    const std::string answer_name = answer_file_name(case_number);
+CaseResult grade_case(const GradingSettings& settings, const RunLimits& limits,
+                      const GradedCase& graded, ProcessRunner& runner, const RunSlot& slot) {
+    const std::string answer_name = display_path(graded.answer.filename());
     const std::string expected =
-        PlatformFiles().load(settings.cases_folder / answer_name, answer_name,
-                             max_answer_file_size(rules_of_case(case_number), max_element_count));
-    RunRequest request{settings.command,
-                       scratch.path() / "work",
-                       settings.cases_folder / input_file_name(case_number),
-                       scratch.path() / "output",
-                       scratch.path() / "error",
-                       limits};
+        PlatformFiles().load(graded.answer, answer_name, graded.answer_size_limit);
+    JudgedRun judged = judge_run(settings.command, limits, graded.input, expected, runner, slot);
+    return {graded.name, std::move(judged.verdict), judged.report};
+}
+
+// The results as they come, from any worker, and the report lines in case order: each as soon as
+// every case before it is done.
+class OrderedReport {
+public:
+    OrderedReport(std::size_t cases, const GradingSettings& settings, const ReportLine& report)
+        : done_(cases), settings_(settings), report_(report) {}
+
+    void add(std::size_t index, CaseResult result) {
+        const std::lock_guard lock(mutex_);
+        done_[index] = std::move(result);
+        for (; next_ < done_.size() && done_[next_]; ++next_) {
+            report_(settings_.json ? case_json_line(*done_[next_]) : case_line(*done_[next_]));
+        }
+    }
+
+    // Once every case is done.
+    std::vector<CaseResult> results() {
+        std::vector<CaseResult> results;
+        for (auto& result : done_) {
+            results.push_back(std::move(*result));
+        }
+        return results;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::optional<CaseResult>> done_;
+    std::size_t next_ = 0;
+    const GradingSettings& settings_;
+    const ReportLine& report_;
+};
+
+// What the workers share: the next case to take, and the first failure, after which none takes
+// another.
+struct Work {
+    std::atomic<std::size_t> next_case{0};
+    std::atomic<bool> stopping{false};
+    std::mutex failure_mutex;
+    std::exception_ptr failure;
+
+    void fail(std::exception_ptr error) {
+        const std::lock_guard lock(failure_mutex);
+        if (!failure) {
+            failure = std::move(error);
+        }
+        stopping = true;
+    }
+};
+
+void grade_on(ProcessRunner& runner, const RunSlot& slot, const GradingSettings& settings,
+              const RunLimits& limits, const std::vector<GradedCase>& cases, Work& work,
+              OrderedReport& ordered) {
+    try {
+        while (!work.stopping) {
+            const std::size_t index = work.next_case++;
+            if (index >= cases.size()) {
+                return;
+            }
+            CaseResult result = grade_case(settings, limits, cases[index], runner, slot);
+            runner.stop_if_interrupted();
+            ordered.add(index, std::move(result));
+        }
+    } catch (...) {
+        work.fail(std::current_exception());
+    }
+}
+
+} // namespace
+
+ScratchFolder::ScratchFolder(const std::filesystem::path& parent, const std::string& program) {
+    std::string name = (parent / (program + "-XXXXXX")).string();
+    if (::mkdtemp(name.data()) == nullptr) {
+        throw Failure("cannot make a temporary folder in " + parent.string() + ": " +
+                      std::generic_category().message(errno));
+    }
+    path_ = name;
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    remove_run_tree(path_, ignored);
+}
+
+std::filesystem::path default_scratch_parent() {
+    std::error_code error;
+    const auto parent = std::filesystem::temp_directory_path(error);
+    return error ? std::filesystem::path("/tmp") : parent;
+}
+
+RunSlot make_run_slot(const ScratchFolder& scratch, std::size_t index) {
+    const std::filesystem::path root = scratch.path() / std::to_string(index);
+    std::error_code error;
+    if (!std::filesystem::create_directory(root, error)) {
+        throw Failure("cannot make the folder " + root.string() + ": " +
+                      (error ? error.message() : "it exists"));
+    }
+    return {root / "work", root / "output", root / "error"};
+}
+
+JudgedRun judge_run(const std::vector<std::string>& command, const RunLimits& limits,
+                    const std::filesystem::path& input, std::string_view expected,
+                    ProcessRunner& runner, const RunSlot& slot) {
+    RunRequest request{command, slot.working_folder, input, slot.output, slot.error, limits};
     std::error_code error;
     if (!std::filesystem::create_directory(request.working_folder, error)) {
         throw Failure("cannot make the working folder " + request.working_folder.string() + ": " +
@@ -144,15 +227,28 @@ CaseResult grade_case(const GradingSettings& settings, const RunLimits& limits, 
     const RunTraces traces{size_or_zero(request.output), report.error_size,
                            first_line_of(report.error_start)};
     if (auto verdict = verdict_of_ending(report, limits, traces)) {
-        return {case_number, std::move(*verdict), report};
+        return {std::move(*verdict), report};
     }
     if (const auto mismatch = compare_output(request.output, expected)) {
-        return {case_number, {VerdictKind::wrong_answer, mismatch->description()}, report};
+        return {{VerdictKind::wrong_answer, mismatch->description()}, report};
     }
-    return {case_number, {VerdictKind::accepted, ""}, report};
+    return {{VerdictKind::accepted, ""}, report};
 }
 
-} // namespace
+std::vector<GradedCase> cases_to_grade(const std::filesystem::path& folder) {
+    if (!is_package_folder(folder)) {
+        return folder_cases(folder);
+    }
+    std::vector<GradedCase> cases;
+    const std::filesystem::path data = folder / package_data_folder;
+    for (const std::string& name : discover_package_cases(folder)) {
+        // A package's answers follow no case rules: the output limit bounds what can match.
+        cases.push_back({name, data / (name + std::string(package_input_suffix)),
+                         data / (name + std::string(package_answer_suffix)),
+                         static_cast<std::size_t>(output_limit_bytes)});
+    }
+    return cases;
+}
 
 RunLimits run_limits(const GradingSettings& settings) {
     const auto wall =
@@ -160,22 +256,42 @@ RunLimits run_limits(const GradingSettings& settings) {
     return {settings.time_limit, wall, settings.memory_limit_mib << 20, output_limit_bytes};
 }
 
+bool grade_solution(const GradingSettings& settings, std::span<ProcessRunner* const> runners,
+                    const std::filesystem::path& scratch_parent, const ReportLine& report) {
+    const std::vector<GradedCase> cases = cases_to_grade(settings.cases_folder);
+    const RunLimits limits = run_limits(settings);
+    const ScratchFolder scratch(scratch_parent, "grade-solution");
+    const std::size_t workers = std::min(runners.size(), cases.size());
+    std::vector<RunSlot> slots;
+    for (std::size_t index = 0; index < workers; ++index) {
+        slots.push_back(make_run_slot(scratch, index));
+    }
+    OrderedReport ordered(cases.size(), settings, report);
+    Work work;
+    if (workers == 1) {
+        grade_on(*runners[0], slots[0], settings, limits, cases, work, ordered);
+    } else {
+        std::vector<std::jthread> threads;
+        for (std::size_t index = 0; index < workers; ++index) {
+            threads.emplace_back([&, index] {
+                grade_on(*runners[index], slots[index], settings, limits, cases, work, ordered);
+            });
+        }
+    }
+    if (work.failure) {
+        std::rethrow_exception(work.failure);
+    }
+    runners[0]->stop_if_interrupted();
+    const std::vector<CaseResult> results = ordered.results();
+    report(settings.json ? summary_json_line(results, settings.expected)
+                         : summary_line(results, limits, settings.expected));
+    return solution_verdict(results) == settings.expected.value_or(VerdictKind::accepted);
+}
+
 bool grade_solution(const GradingSettings& settings, ProcessRunner& runner,
                     const std::filesystem::path& scratch_parent, const ReportLine& report) {
-    const std::vector<int> numbers = case_numbers(settings.cases_folder);
-    const RunLimits limits = run_limits(settings);
-    const ScratchFolder scratch(scratch_parent);
-    std::vector<CaseResult> results;
-    for (const int number : numbers) {
-        results.push_back(grade_case(settings, limits, number, runner, scratch));
-        runner.stop_if_interrupted();
-        report(case_line(results.back()));
-    }
-    runner.stop_if_interrupted();
-    report(summary_line(results, limits));
-    return std::all_of(results.begin(), results.end(), [](const CaseResult& result) {
-        return result.verdict.kind == VerdictKind::accepted;
-    });
+    ProcessRunner* const runners[] = {&runner};
+    return grade_solution(settings, runners, scratch_parent, report);
 }
 
 } // namespace cases

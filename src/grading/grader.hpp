@@ -1,14 +1,19 @@
-// grade-solution's work: runs a command on every case of a folder, reports a verdict per case as
-// it finishes and a summary, through a ProcessRunner so that it is tested without processes.
+// grade-solution's work: runs a command on every case of a case folder or a package, on one or
+// more runners at once, and reports a verdict per case in case order and a summary, through
+// ProcessRunners so that it is tested without processes.
 #pragma once
 
 #include "grading/process_runner.hpp"
+#include "grading/verdict.hpp"
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cases {
@@ -20,20 +25,82 @@ struct GradingSettings {
     std::chrono::microseconds time_limit = std::chrono::seconds(2);
     std::uint64_t memory_limit_mib = 256;
     std::vector<std::string> command; // the program, then its arguments
+    std::optional<VerdictKind> expected; // what the solution must earn; accepted if none
+    bool json = false;                   // JSON Lines instead of the text report
 };
+
+// One case to grade: its name in the report, its files, and how large its answer may be.
+struct GradedCase {
+    std::string name;
+    std::filesystem::path input;
+    std::filesystem::path answer;
+    std::size_t answer_size_limit;
+};
+
+// The cases of a package (with data/secret/NAME.in and NAME.ans, in the order of their names) or
+// of a case folder (".N.in" with ".N.out", in ascending N). Throws Failure for a folder without
+// cases, or a case that lacks one of its files or whose number is too large.
+std::vector<GradedCase> cases_to_grade(const std::filesystem::path& folder);
 
 // The CPU limit and memory limit of the settings, the wall-clock stop at three times the CPU
 // limit (at least a second past it), and the output cap.
 RunLimits run_limits(const GradingSettings& settings);
 
+// A private folder for the captures and the working folders of the runs, removed with its content
+// at the end. Throws Failure if it cannot be made.
+class ScratchFolder {
+public:
+    // `program` starts the folder's name, so that a leftover tells whose it is.
+    ScratchFolder(const std::filesystem::path& parent, const std::string& program);
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder();
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A runner's own part of the scratch space: the working folder of its runs and their captures.
+struct RunSlot {
+    std::filesystem::path working_folder;
+    std::filesystem::path output;
+    std::filesystem::path error;
+};
+
+// The slot numbered `index` in `scratch`. Throws Failure if it cannot be made.
+RunSlot make_run_slot(const ScratchFolder& scratch, std::size_t index);
+
+struct JudgedRun {
+    Verdict verdict;
+    RunReport report;
+};
+
+// Runs `command` once on `input` in a fresh working folder of `slot`, removed afterwards, and
+// judges it: by how it ended, then by comparing its output with `expected` token by token.
+// Throws Failure as grade_solution does for a run.
+JudgedRun judge_run(const std::vector<std::string>& command, const RunLimits& limits,
+                    const std::filesystem::path& input, std::string_view expected,
+                    ProcessRunner& runner, const RunSlot& slot);
+
+// The system's folder for temporary files, or /tmp where it names none.
+std::filesystem::path default_scratch_parent();
+
 // Receives each report line, without its line end; throws Failure if it cannot be written.
 using ReportLine = std::function<void(const std::string&)>;
 
-// Grades every case ".N.in" with its ".N.out" in ascending N, each run in a fresh working folder
-// under `scratch_parent`, removed afterwards. True when every case is accepted. Throws Failure
-// for a folder without cases, a case that lacks one of its files, an answer that cannot be read,
-// a command that cannot be started, scratch space that cannot be made or removed, or an
-// interrupt of the grading (the runner's).
+// Grades every case of cases_to_grade, as many at once as there are runners, each runner used by
+// one thread only and each run in a fresh working folder under `scratch_parent`, removed
+// afterwards. Each case's line is reported as soon as every case before it is done. True when
+// the solution's verdict is the expected one. Throws Failure for what cases_to_grade refuses, an
+// answer that cannot be read, a command that cannot be started, scratch space that cannot be
+// made or removed, or an interrupt of the grading (a runner's); the runs still going on end
+// first.
+bool grade_solution(const GradingSettings& settings, std::span<ProcessRunner* const> runners,
+                    const std::filesystem::path& scratch_parent, const ReportLine& report);
+
+// With one runner, in the calling thread.
 bool grade_solution(const GradingSettings& settings, ProcessRunner& runner,
                     const std::filesystem::path& scratch_parent, const ReportLine& report);
 

@@ -1,5 +1,6 @@
-// What a run of a solution on one case earns, and the report lines of the grader: one per case as
-// it finishes, and the summary. Pure functions of what the runner measured.
+// What a run of a solution on one case earns, what the solution as a whole earns, and the text
+// report of the grader: one line per case, and the summary. Pure functions of what the runner
+// measured.
 #pragma once
 
 #include "grading/process_runner.hpp"
@@ -21,9 +22,19 @@ enum class VerdictKind {
     output_limit_exceeded
 };
 
+// "time-limit-exceeded", as --expect takes it.
+std::string verdict_option_name(VerdictKind kind);
+// "time_limit_exceeded", as the JSON report writes it.
+std::string verdict_json_name(VerdictKind kind);
+std::optional<VerdictKind> parse_verdict_option(std::string_view name);
+// Every name parse_verdict_option takes, ", " between them.
+std::string verdict_option_names();
+
 struct Verdict {
     VerdictKind kind;
-    std::string detail; // the mismatch of a wrong answer, the ending of a runtime error
+    // The mismatch of a wrong answer, the ending of a runtime error, the wall-clock stop of a
+    // time limit exceeded: "stopped after 6.0 s of wall clock (0.00 s CPU)".
+    std::string detail;
 
     // "wrong answer: line 2, token 3: 1203, expected 1207"
     std::string description() const;
@@ -46,16 +57,24 @@ std::optional<Verdict> verdict_of_ending(const RunReport& report, const RunLimit
 std::string signal_name(int signal);
 
 struct CaseResult {
-    int case_number;
+    std::string case_name; // "16" in a case folder, "03" in a package
     Verdict verdict;
     RunReport report;
 };
 
-// "case 16: accepted, 0.02 s, 3.1 MiB" or "case 17: time limit exceeded"
+// The verdict of the solution as judges report it: that of its first case not accepted, in case
+// order, or accepted if there is none.
+VerdictKind solution_verdict(const std::vector<CaseResult>& results);
+
+// "case 16: accepted, 0.02 s, 3.1 MiB" or "case 17: time limit exceeded, 2.01 s, 3.1 MiB": the
+// run's CPU time and memory, or for a wall-clock stop its memory after the detail.
 std::string case_line(const CaseResult& result);
 
 // "14 of 15 accepted; slowest: case 19, 0.84 s of 2.00 s; most memory: case 17, 70.2 MiB of
-// 256 MiB"; `results` holds at least one case.
-std::string summary_line(const std::vector<CaseResult>& results, const RunLimits& limits);
+// 256 MiB"; a run stopped by the wall clock is the slowest ("slowest: case 18, stopped after
+// 6.0 s of wall clock"). With an expected verdict, "; as expected" or "; expected accepted, got
+// wrong-answer" follows. `results` holds at least one case.
+std::string summary_line(const std::vector<CaseResult>& results, const RunLimits& limits,
+                         std::optional<VerdictKind> expected = std::nullopt);
 
 } // namespace cases

@@ -29,6 +29,10 @@ public:
     // Replaces `target` as a whole, or leaves it as it was.
     virtual std::error_code rename(const std::filesystem::path& from,
                                    const std::filesystem::path& target) = 0;
+    // Renames `from` to `target` only if no file, folder or link has that name: an existing name
+    // gives std::errc::file_exists and is left as it is.
+    virtual std::error_code rename_new(const std::filesystem::path& from,
+                                       const std::filesystem::path& target) = 0;
     virtual void remove(const std::filesystem::path& path) noexcept = 0;
 };
 

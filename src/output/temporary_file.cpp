@@ -5,25 +5,6 @@
 
 namespace cases {
 
-namespace {
-
-// Takes ".DIGITS" off the end of `name`, if it is there.
-bool drop_number_suffix(std::string_view& name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot + 1 == name.size()) {
-        return false;
-    }
-    for (const char character : name.substr(dot + 1)) {
-        if (character < '0' || character > '9') {
-            return false;
-        }
-    }
-    name = name.substr(0, dot);
-    return true;
-}
-
-} // namespace
-
 TemporaryFile::TemporaryFile(std::filesystem::path target, std::string name, FileSystem& files)
     : files_(files), target_(std::move(target)), name_(std::move(name)) {
     for (unsigned attempt = 0;; ++attempt) {
@@ -61,19 +42,34 @@ void TemporaryFile::write(std::string_view content) {
 }
 
 void TemporaryFile::commit() {
-    expect_writing("cannot replace");
+    close_and_rename(Placing::replace);
+}
+
+bool TemporaryFile::commit_new() {
+    return close_and_rename(Placing::only_new);
+}
+
+bool TemporaryFile::close_and_rename(Placing placing) {
+    const std::string_view what = placing == Placing::replace ? "cannot replace" : "cannot create";
+    expect_writing(what);
     open_ = false;
     if (const std::error_code error = files_.close(handle_)) {
         roll_back();
         fail("cannot write", error);
     }
     const SignalsHeld held;
-    if (const std::error_code error = files_.rename(path_, target_)) {
+    if (const std::error_code error = placing == Placing::replace
+                                          ? files_.rename(path_, target_)
+                                          : files_.rename_new(path_, target_)) {
         roll_back();
-        fail("cannot replace", error);
+        if (placing == Placing::only_new && error == std::errc::file_exists) {
+            return false;
+        }
+        fail(what, error);
     }
     forget_for_signals(signal_slot_);
     stage_ = Stage::committed;
+    return true;
 }
 
 void TemporaryFile::fail(std::string_view what, const std::error_code& error) {
@@ -96,18 +92,6 @@ void TemporaryFile::roll_back() noexcept {
     files_.remove(path_);
     forget_for_signals(signal_slot_);
     stage_ = Stage::rolled_back;
-}
-
-std::optional<std::string> temporary_sibling_target(std::string_view name) {
-    constexpr std::string_view ending = ".tmp";
-    if (!name.ends_with(ending)) {
-        return std::nullopt;
-    }
-    name.remove_suffix(ending.size());
-    if (!drop_number_suffix(name) || !drop_number_suffix(name) || name.empty()) {
-        return std::nullopt;
-    }
-    return std::string(name);
 }
 
 } // namespace cases

@@ -8,7 +8,8 @@
 // 2. Write. The content goes to the temporary file only; the target is not touched.
 // 3. Commit. The temporary file is closed with the result checked, since some file systems
 //    report a failed write only then, and renamed over the target, which replaces it in one step
-//    on the same folder; the rename and leaving the signal list are again one step.
+//    on the same folder; the rename and leaving the signal list are again one step. A commit of
+//    a new file renames only if the target does not exist, and leaves an existing one as it is.
 // 4. Roll back. A step that fails, a temporary file that goes out of scope before its commit, and
 //    a SIGINT, SIGTERM or SIGHUP before the rename, each remove the temporary file. Only SIGKILL
 //    and a crash leave it behind, and its name tells the folder's readers what it is.
@@ -19,6 +20,7 @@
 // loss a file may be lost or empty, and writing it again gives it back byte for byte.
 #pragma once
 
+#include "case_files/temporary_name.hpp"
 #include "output/file_system.hpp"
 
 #include <filesystem>
@@ -45,8 +47,16 @@ public:
     // reason" if the rename does, after rolling back.
     void commit();
 
+    // The same, except that the target must not exist yet: the temporary file takes its name only
+    // if no file has it. False, after rolling back, if one has; throws Failure as commit does
+    // ("cannot create NAME: reason" when the renaming fails otherwise).
+    bool commit_new();
+
 private:
     enum class Stage { writing, committed, rolled_back };
+    enum class Placing { replace, only_new };
+
+    bool close_and_rename(Placing placing);
 
     [[noreturn]] void fail(std::string_view what, const std::error_code& error);
     void expect_writing(std::string_view what);
@@ -61,18 +71,6 @@ private:
     bool open_ = false;
     Stage stage_ = Stage::rolled_back;
 };
-
-// The name of the temporary sibling for one try: unique per process and try, so that a file left
-// by a killed run is skipped rather than reused.
-inline std::filesystem::path temporary_sibling(const std::filesystem::path& target,
-                                               unsigned long process, unsigned attempt) {
-    std::filesystem::path sibling = target;
-    sibling += "." + std::to_string(process) + "." + std::to_string(attempt) + ".tmp";
-    return sibling;
-}
-
-// The file name whose temporary sibling `name` is, if it has that form ("NAME.PID.TRY.tmp").
-std::optional<std::string> temporary_sibling_target(std::string_view name);
 
 // How many names a creation tries before it gives up.
 inline constexpr unsigned temporary_name_attempts = 1000;

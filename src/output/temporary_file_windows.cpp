@@ -35,7 +35,7 @@ public:
 std::error_code last_error() {
     static const WindowsErrors errors;
     const DWORD code = GetLastError();
-    if (code == ERROR_FILE_EXISTS) {
+    if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) {
         return std::make_error_code(std::errc::file_exists);
     }
     return {static_cast<int>(code), errors};
@@ -70,6 +70,12 @@ public:
         return MoveFileExW(from.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)
                    ? std::error_code()
                    : last_error();
+    }
+
+    // Without MOVEFILE_REPLACE_EXISTING the move fails on an existing name.
+    std::error_code rename_new(const std::filesystem::path& from,
+                               const std::filesystem::path& target) override {
+        return MoveFileExW(from.c_str(), target.c_str(), 0) ? std::error_code() : last_error();
     }
 
     void remove(const std::filesystem::path& path) noexcept override { DeleteFileW(path.c_str()); }

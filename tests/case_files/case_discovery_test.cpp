@@ -10,12 +10,12 @@ namespace {
 using testing::TempFolder;
 using testing::write_file;
 
-TEST(DiscoverCases, ListsCasesInNumericOrderWithLeftoversAndOversizedNames) {
+TEST(DiscoverCases, ListsCasesInNumericOrderWithLeftoversOversizedAndIgnoredNames) {
     const TempFolder folder;
     for (const char* name :
          {".16.in", ".16.out", ".2.out", ".100.in", ".100.out", ".9.in", ".016.in", "notes.txt",
           ".16.out.6547.0.tmp", ".16.in.tmp", "x.1.2.tmp", ".3.in.12.7.tmp", ".1234567890.in",
-          ".1234567890.out.5.0.tmp"}) {
+          ".1234567890.out.5.0.tmp", "4.in", ".17.IN", "16.out"}) {
         write_file(folder.path() / name, "");
     }
     const CaseFolder found = discover_cases(folder.path());
@@ -30,6 +30,7 @@ TEST(DiscoverCases, ListsCasesInNumericOrderWithLeftoversAndOversizedNames) {
     EXPECT_EQ(found.leftovers, (std::vector<std::string>{".1234567890.out.5.0.tmp",
                                                          ".16.out.6547.0.tmp", ".3.in.12.7.tmp"}));
     EXPECT_EQ(found.oversized, (std::vector<std::string>{".1234567890.in"}));
+    EXPECT_EQ(found.ignored, (std::vector<std::string>{".016.in", ".17.IN", "16.out", "4.in"}));
 }
 
 TEST(DiscoverCases, AMissingFolderCannotBeListed) {

@@ -56,6 +56,15 @@ TEST(CaseFileName, ParsesOnlyPositiveDecimalCaseNumbers) {
          {".999999999.in", ".01234567890.in", ".1234567890.ans", "1234567890.in"}) {
         EXPECT_FALSE(is_oversized_case_file_name(name)) << name;
     }
+    // The names that readers say they ignore, and those they pass over without a word.
+    for (const char* name :
+         {"4.in", ".01.in", ".16.IN", "16.out", ".0.in", "007.Out", ".16.in", ".1234567890.out"}) {
+        EXPECT_TRUE(looks_like_case_file_name(name)) << name;
+    }
+    for (const char* name : {"notes.txt", ".in", "..in", ".16.in.1.0.tmp", ".16.ans", ".1a.out",
+                             "a4.in", ".16.in.bak", "..16.in", ".-1.in"}) {
+        EXPECT_FALSE(looks_like_case_file_name(name)) << name;
+    }
     EXPECT_EQ(input_file_name(16), ".16.in");
     EXPECT_EQ(answer_file_name(7), ".7.out");
 }

@@ -22,6 +22,14 @@ std::string elements_line(int index = -1, const std::string& replaced = "") {
 
 const std::string valid_elements = elements_line();
 
+// What every fault in the spaces and line ends between the numbers adds: the whole layout.
+const std::string input_layout =
+    "; an input file is n and a line end (LF or CRLF), then every element followed by one space, "
+    "with nothing after the last space";
+const std::string answer_layout =
+    "; an answer file is the best multiplicity and a line end (LF or CRLF), then every best sum "
+    "followed by one space, with nothing after the last space";
+
 struct DamagedFile {
     const CaseRules& rules;
     std::string text;
@@ -65,16 +73,30 @@ TEST(ReadInputFile, NamesTheFirstFaultAndWhereItStands) {
         {hand_made, "21\n" + valid_elements + "21 ",
          "line 1, column 1: the element count is 21, expected 1 to 20"},
         {hand_made, "3\n1 2 ", "line 2, column 5: the file ends where element 3 of 3 should be"},
+        // Laid out by hand with printf, as a line of text: one message tells the whole layout.
+        {hand_made, "3\n1 2 3\n",
+         "line 2, column 6: expected a space after element 3 of 3, found a line end" +
+             input_layout},
+        {hand_made, "3\r\n1 2 3 \r\n",
+         "line 2, column 7: expected the end of the file after element 3 of 3, found a line end" +
+             input_layout},
+        // Twenty digits: 2^64 + 5, which a reader without its guard would wrap to 5.
+        {hand_made, "1\n18446744073709551621 ",
+         "line 2, column 1: element 1 of 1 is larger than 99999999"},
         {hand_made, "3\n1 2 3 4 ",
-         "line 2, column 7: expected the end of the file after element 3 of 3, found '4'"},
+         "line 2, column 7: expected the end of the file after element 3 of 3, found '4'" +
+             input_layout},
         {generated, "020\n" + valid_elements,
          "line 1, column 1: leading zero in the element count"},
         {generated, "20 \n" + valid_elements,
-         "line 1, column 3: expected a line end after the element count, found a space"},
+         "line 1, column 3: expected a line end after the element count, found a space" +
+             input_layout},
         {generated, "20\r" + valid_elements,
-         "line 1, column 3: carriage return without a line feed after the element count"},
+         "line 1, column 3: carriage return without a line feed after the element count" +
+             input_layout},
         {generated, "20",
-         "line 1, column 3: the file ends where the line end after the element count should be"},
+         "line 1, column 3: the file ends where the line end after the element count should be" +
+             input_layout},
         {generated, "20\n" + elements_line(2, "0"),
          "line 2, column 5: element 3 of 20 is 0, expected 1 to 99999999"},
         {generated, "20\n" + elements_line(2, "100000000"),
@@ -85,21 +107,27 @@ TEST(ReadInputFile, NamesTheFirstFaultAndWhereItStands) {
          "line 2, column 1: expected element 1 of 20, found '-'"},
         {generated, "20\n" + elements_line(1, "+2"),
          "line 2, column 3: expected element 2 of 20, found '+'"},
-        {generated, "20\n1  2", "line 2, column 3: expected element 2 of 20, found a space"},
+        {generated, "20\n1  2",
+         "line 2, column 3: expected element 2 of 20, found a space" + input_layout},
         {generated, "20\n1\t2",
-         "line 2, column 2: expected a space after element 1 of 20, found a tab"},
+         "line 2, column 2: expected a space after element 1 of 20, found a tab" + input_layout},
         {generated, "20\n1" + std::string(1, '\0'),
-         "line 2, column 2: expected a space after element 1 of 20, found byte 0x00"},
+         "line 2, column 2: expected a space after element 1 of 20, found byte 0x00" +
+             input_layout},
         {generated, "20\n1\xE9",
-         "line 2, column 2: expected a space after element 1 of 20, found byte 0xE9"},
+         "line 2, column 2: expected a space after element 1 of 20, found byte 0xE9" +
+             input_layout},
         {generated, "20\n" + valid_elements.substr(0, valid_elements.size() - 1),
-         "line 2, column 51: the file ends where the space after element 20 of 20 should be"},
+         "line 2, column 51: the file ends where the space after element 20 of 20 should be" +
+             input_layout},
         {generated, "20\n" + valid_elements + "\n",
          "line 2, column 52: expected the end of the file after element 20 of 20, found a line "
-         "end"},
+         "end" +
+             input_layout},
         {generated, "20\r\n" + valid_elements + "\r\n",
          "line 2, column 52: expected the end of the file after element 20 of 20, found a line "
-         "end"},
+         "end" +
+             input_layout},
     };
     for (const DamagedFile& row : table) {
         EXPECT_EQ(read_failure([&] { read_input_file(".16.x", row.text, row.rules); }),
@@ -138,11 +166,12 @@ TEST(ReadAnswerFile, NamesTheFirstFaultAndWhereItStands) {
         {generated, 20, std::string(40, '9') + "\n5 ",
          "line 1, column 1: the best multiplicity is larger than 1048576"},
         {generated, 20, "2\n", "line 2, column 1: the file ends where a sum should be"},
-        {generated, 20, "2\n\n", "line 2, column 1: expected a sum, found a line end"},
+        {generated, 20, "2\n\n",
+         "line 2, column 1: expected a sum, found a line end" + answer_layout},
         {generated, 20, "2\n5 3 ", "line 2, column 3: sums out of order (3 after 5)"},
         {generated, 20, "2\n10 200 200 ", "line 2, column 8: sums out of order (200 after 200)"},
         {generated, 20, "2\n5",
-         "line 2, column 2: the file ends where the space after a sum should be"},
+         "line 2, column 2: the file ends where the space after a sum should be" + answer_layout},
         {generated, 20, "2\n05 ", "line 2, column 1: leading zero in a sum"},
         {generated, 20, "2\n1999999981 ", "line 2, column 1: a sum is larger than 1999999980"},
         {hand_made, 3, "1\n299999998 ", "line 2, column 1: a sum is larger than 299999997"},
@@ -153,11 +182,14 @@ TEST(ReadAnswerFile, NamesTheFirstFaultAndWhereItStands) {
          "line 2, column 17: more than 8 sums, the most that 8 subsets allow at best multiplicity "
          "1"},
         {generated, 20, "2\n5 \n",
-         "line 2, column 3: expected the end of the file after the last sum, found a line end"},
+         "line 2, column 3: expected the end of the file after the last sum, found a line end" +
+             answer_layout},
         {generated, 20, "2\n5 x",
-         "line 2, column 3: expected the end of the file after the last sum, found 'x'"},
+         "line 2, column 3: expected the end of the file after the last sum, found 'x'" +
+             answer_layout},
         {generated, 20, "2 \n5 ",
-         "line 1, column 2: expected a line end after the best multiplicity, found a space"},
+         "line 1, column 2: expected a line end after the best multiplicity, found a space" +
+             answer_layout},
     };
     for (const Row& row : table) {
         EXPECT_EQ(read_failure(

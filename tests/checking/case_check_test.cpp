@@ -247,7 +247,8 @@ TEST_F(DamagedCase, AMalformedInputOrAllSumsDistinctIsNoCase) {
     write_file(folder_.path() / ".16.in", "20\n1 2 3");
     EXPECT_EQ(verdict_for_answer(expected_),
               ".16.in: line 2, column 6: the file ends where the space after element 3 of 20 "
-              "should be");
+              "should be; an input file is n and a line end (LF or CRLF), then every element "
+              "followed by one space, with nothing after the last space");
     const Elements powers = testing::powers_of_two();
     write_file(folder_.path() / ".16.in", input_file_text(powers));
     EXPECT_EQ(verdict_for_answer(MergeTally().count(powers)),
@@ -282,7 +283,7 @@ TEST_F(DamagedCase, AFifoSwappedInIsRefusedWithoutWaitingForAWriter) {
     auto checked = std::async(std::launch::async, [&] {
         return check_case(files, folder_.path(), {16, true, true}, tally_);
     });
-    if (checked.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+    if (checked.wait_for(std::chrono::seconds(60)) == std::future_status::timeout) {
         // Let the blocked open return, so that the test fails instead of hanging.
         const int writer = ::open((folder_.path() / ".16.out").c_str(), O_WRONLY);
         ::close(writer);

@@ -6,8 +6,12 @@
 #include "support/reference_tally.hpp"
 #include "support/temp_folder.hpp"
 
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 
 namespace cases {
 namespace {
@@ -79,7 +83,7 @@ TEST(Grader, GradesEveryCaseInAscendingOrderInFreshFolders) {
     const Grading result = grade(cases_folder.path(), runner, scratch.path());
     EXPECT_FALSE(result.all_accepted);
     EXPECT_EQ(result.lines,
-              (std::vector<std::string>{"case 9: wrong answer: line 2, token 2: 11, expected 10",
+              (std::vector<std::string>{"case 9: wrong answer: line 2, token 2: 11, expected 10, 0.01 s, 1.0 MiB",
                                         "case 10: accepted, 0.02 s, 1.0 MiB",
                                         "1 of 2 accepted; slowest: case 10, 0.02 s of 2.00 s; most "
                                         "memory: case 9, 1.0 MiB of 256 MiB"}));
@@ -102,32 +106,44 @@ TEST(Grader, AllAccepted) {
     EXPECT_TRUE(grade(cases_folder.path(), runner, scratch.path()).all_accepted);
 }
 
-TEST(Grader, RefusesFoldersItCannotGrade) {
+TEST(Grader, RefusesFoldersAndPackagesItCannotGrade) {
     const TempFolder scratch;
+    const std::filesystem::path package_data = std::filesystem::path("data") / "secret";
     const struct {
         const char* name;
+        std::filesystem::path under; // where the files go: a package's data folder or the top
         std::vector<std::string> files;
         std::string message;
     } table[] = {
-        {"no cases", {"notes.txt", ".16.in.tmp"}, " holds no cases (no .N.in with its .N.out)"},
-        {"input without answer", {".3.in", ".4.in", ".4.out"}, ": case 3 has .3.in but no .3.out"},
-        {"answer without input", {".4.out"}, ": case 4 has .4.out but no .4.in"},
+        {"no cases", "", {"notes.txt", ".16.in.tmp"}, " holds no cases (no .N.in with its .N.out)"},
+        {"input without answer", "", {".3.in", ".4.in", ".4.out"},
+         ": case 3 has .3.in but no .3.out"},
+        {"answer without input", "", {".4.out"}, ": case 4 has .4.out but no .4.in"},
         {"case number too large",
+         "",
          {".3.in", ".3.out", ".9999999999.out", ".1234567890.in"},
          ": .1234567890.in: the case number is larger than " + std::to_string(max_case_number) +
              ", so no case can be numbered so"},
+        {"package without cases", package_data, {"notes.txt", "1.out", ".3.in", ".3.out"},
+         " holds no cases (no NAME.in with its NAME.ans)"},
+        {"package input without answer", package_data, {"1.in", "2.in", "2.ans"},
+         ": case 1 has 1.in but no 1.ans"},
+        {"package answer without input", package_data, {"2.ans"}, ": case 2 has 2.ans but no 2.in"},
     };
     for (const auto& row : table) {
         const TempFolder cases_folder;
+        std::filesystem::create_directories(cases_folder.path() / row.under);
         for (const std::string& name : row.files) {
-            testing::write_file(cases_folder.path() / name, "1\n1 ");
+            testing::write_file(cases_folder.path() / row.under / name, "1\n1 ");
         }
         ScriptedRunner runner;
         try {
             grade(cases_folder.path(), runner, scratch.path());
             ADD_FAILURE() << row.name << ": graded";
         } catch (const Failure& failure) {
-            EXPECT_EQ(failure.what(), "folder " + cases_folder.path().string() + row.message)
+            const std::filesystem::path named =
+                row.under.empty() ? cases_folder.path() : cases_folder.path() / row.under;
+            EXPECT_EQ(failure.what(), "folder " + named.string() + row.message)
                 << row.name;
         }
         EXPECT_TRUE(runner.requests.empty()) << row.name;
@@ -168,6 +184,137 @@ TEST(Grader, AnInterruptBetweenRunsStopsTheGrading) {
         EXPECT_EQ(lines.size(), row.lines) << row.name;
         EXPECT_TRUE(scratch.names().empty()) << row.name;
     }
+}
+
+TEST(Grader, GradesAPackageInTheOrderOfItsNames) {
+    const TempFolder package;
+    const TempFolder scratch;
+    const std::filesystem::path data = package.path() / "data" / "secret";
+    std::filesystem::create_directories(data);
+    // As a judge holds them: LF line ends, a final line end, no trailing blanks.
+    testing::write_file(data / "10.in", "1\n7\n");
+    testing::write_file(data / "10.ans", "1\n0 7\n");
+    testing::write_file(data / "09.in", "2\n5 5\n");
+    testing::write_file(data / "09.ans", "2\n5\n");
+    testing::write_file(data / "notes.txt", "not a case");
+    ScriptedRunner runner;
+    runner.output_for_input["1\n7\n"] = "1\n0 7\n";
+    runner.output_for_input["2\n5 5\n"] = "2\n6\n";
+    GradingSettings settings;
+    settings.cases_folder = package.path();
+    settings.command = {"solution"};
+    settings.expected = VerdictKind::wrong_answer;
+    std::vector<std::string> lines;
+    EXPECT_TRUE(grade_solution(settings, runner, scratch.path(),
+                               [&](const std::string& line) { lines.push_back(line); }));
+    ASSERT_EQ(runner.requests.size(), 2U);
+    EXPECT_EQ(runner.requests[0].input, data / "09.in");
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "case 09: wrong answer: line 2, token 1: 6, expected 5, 0.01 s, 1.0 MiB",
+                         "case 10: accepted, 0.02 s, 1.0 MiB",
+                         "1 of 2 accepted; slowest: case 10, 0.02 s of 2.00 s; most memory: case "
+                         "09, 1.0 MiB of 256 MiB; as expected"}));
+
+    settings.expected = VerdictKind::time_limit_exceeded;
+    settings.json = true;
+    lines.clear();
+    EXPECT_FALSE(grade_solution(settings, runner, scratch.path(),
+                                [&](const std::string& line) { lines.push_back(line); }));
+    ASSERT_EQ(lines.size(), 3U);
+    EXPECT_EQ(lines[0].rfind(R"({"case":"09","verdict":"wrong_answer",)", 0), 0U) << lines[0];
+    EXPECT_EQ(lines[2], R"({"accepted":1,"cases":2,"verdict":"wrong_answer",)"
+                        R"("expected":"time_limit_exceeded","as_expected":false})");
+}
+
+// A runner for one worker thread: the first case's run waits until every other case has been
+// run by the other runners, so that its line is the last to be ready.
+class OrderingRunner final : public ProcessRunner {
+public:
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::size_t finished = 0;
+        std::size_t lines_while_first_ran = 0;
+        std::size_t finished_while_first_ran = 0;
+        std::vector<std::string>* lines = nullptr;
+    };
+
+    OrderingRunner(Shared& shared, std::size_t cases) : shared_(shared), cases_(cases) {}
+
+    std::set<std::thread::id> threads;
+    std::vector<std::filesystem::path> working_folders;
+
+    void stop_if_interrupted() override {}
+
+    RunReport run(const RunRequest& request) override {
+        threads.insert(std::this_thread::get_id());
+        working_folders.push_back(request.working_folder);
+        const std::string input = testing::read_file(request.input);
+        testing::write_file(request.output, input.substr(0, input.find('\n')) + "\n");
+        std::unique_lock lock(shared_.mutex);
+        if (input.rfind("1\n", 0) == 0) {
+            // Bounded, so that a grader that runs the cases one by one fails instead of hanging.
+            shared_.changed.wait_for(lock, std::chrono::seconds(30),
+                                     [&] { return shared_.finished == cases_ - 1; });
+            shared_.lines_while_first_ran = shared_.lines->size();
+            shared_.finished_while_first_ran = shared_.finished;
+        }
+        ++shared_.finished;
+        shared_.changed.notify_all();
+        return {};
+    }
+
+private:
+    Shared& shared_;
+    std::size_t cases_;
+};
+
+TEST(Grader, ParallelRunsReportInCaseOrder) {
+    const TempFolder cases_folder;
+    const TempFolder scratch;
+    // Case n's input starts with n, and its answer is n with no sums: the output "n" matches it.
+    constexpr std::size_t count = 6;
+    for (std::size_t number = 1; number <= count; ++number) {
+        testing::write_file(cases_folder.path() / input_file_name(static_cast<int>(number)),
+                            std::to_string(number) + "\n1 ");
+        testing::write_file(cases_folder.path() / answer_file_name(static_cast<int>(number)),
+                            std::to_string(number) + "\n");
+    }
+    OrderingRunner::Shared shared;
+    std::vector<std::string> lines;
+    shared.lines = &lines;
+    std::vector<std::unique_ptr<OrderingRunner>> owned;
+    std::vector<ProcessRunner*> runners;
+    for (int index = 0; index < 3; ++index) {
+        owned.push_back(std::make_unique<OrderingRunner>(shared, count));
+        runners.push_back(owned.back().get());
+    }
+    GradingSettings settings;
+    settings.cases_folder = cases_folder.path();
+    settings.command = {"solution"};
+    EXPECT_TRUE(grade_solution(settings, runners, scratch.path(), [&](const std::string& line) {
+        const std::lock_guard lock(shared.mutex);
+        lines.push_back(line);
+    }));
+    EXPECT_EQ(shared.finished_while_first_ran, count - 1) << "the other cases ran meanwhile";
+    EXPECT_EQ(shared.lines_while_first_ran, 0U) << "no line before the first case's";
+    ASSERT_EQ(lines.size(), count + 1);
+    for (std::size_t index = 0; index < count; ++index) {
+        EXPECT_EQ(lines[index].rfind("case " + std::to_string(index + 1) + ": accepted", 0), 0U)
+            << lines[index];
+    }
+    std::set<std::filesystem::path> folders;
+    for (const auto& runner : owned) {
+        EXPECT_LE(runner->threads.size(), 1U) << "a runner is used by one thread only";
+        folders.insert(runner->working_folders.begin(), runner->working_folders.end());
+        if (!runner->working_folders.empty()) {
+            EXPECT_EQ(std::set(runner->working_folders.begin(), runner->working_folders.end())
+                          .size(),
+                      1U);
+        }
+    }
+    EXPECT_EQ(folders.size(), 3U) << "each runner works in a folder of its own";
+    EXPECT_TRUE(scratch.names().empty());
 }
 
 } // namespace

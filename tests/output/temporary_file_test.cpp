@@ -82,5 +82,20 @@ TEST(TemporaryFile, GoingOutOfScopeUncommittedRollsBack) {
     EXPECT_TRUE(folder.names().empty());
 }
 
+// A new file takes a free name, and leaves a taken one as it was with no temporary file beside it.
+TEST(TemporaryFile, ANewFileNeverReplacesOne) {
+    const TempFolder folder;
+    TemporaryFile fresh(folder.path() / ".1.in", ".1.in");
+    fresh.write("fresh");
+    EXPECT_TRUE(fresh.commit_new());
+    EXPECT_EQ(read_file(folder.path() / ".1.in"), "fresh");
+
+    TemporaryFile late(folder.path() / ".1.in", ".1.in");
+    late.write("late");
+    EXPECT_FALSE(late.commit_new());
+    EXPECT_EQ(read_file(folder.path() / ".1.in"), "fresh");
+    EXPECT_EQ(folder.names(), Names{".1.in"});
+}
+
 } // namespace
 } // namespace cases

@@ -1,6 +1,7 @@
 // check-cases as a user runs it: its report and its exit status.
 #include "support/run_program.hpp"
 #include "support/temp_folder.hpp"
+#include "support/unprivileged_program.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -75,8 +76,20 @@ TEST_F(CheckedFolder, ChecksHandMadeCasesAndLeftoversWithTheGeneratedOnes) {
     write_file(folder_.path() / ".3.in", "3\n1 2 3 ");
     write_file(folder_.path() / ".3.out", "2\n3 ");
     write_file(folder_.path() / "notes.txt", "left alone");
+    write_file(folder_.path() / "4.in", "1\n4 ");
+    write_file(folder_.path() / ".5.IN", "1\n4 ");
     const auto whole = check();
     EXPECT_EQ(whole.exit_status, 0) << whole.standard_output;
+    EXPECT_TRUE(contains(whole.standard_output,
+                         "\ncase 30: ok, best multiplicity 2, 8 sums\n"
+                         "ignored .5.IN: not a case file name (case files are named .N.in and "
+                         ".N.out)\n"
+                         "ignored 4.in: not a case file name (case files are named .N.in and "
+                         ".N.out)\n"
+                         "inputs 16 to 30 are the generator's own cases\n"))
+        << whole.standard_output;
+    std::filesystem::remove(folder_.path() / "4.in");
+    std::filesystem::remove(folder_.path() / ".5.IN");
     EXPECT_EQ(whole.standard_output.rfind("case 1: ok, best multiplicity 1, 8 sums\n"
                                           "case 2: ok, best multiplicity 2, 1 sum\n"
                                           "case 3: ok, best multiplicity 2, 1 sum\n"
@@ -177,45 +190,59 @@ TEST(CheckCases, HelpAndVersion) {
     EXPECT_EQ(version.standard_output, "check-cases " CASES_VERSION "\n");
 }
 
-TEST(CheckCases, UsageAndFolderErrorsExitWithStatus2) {
+struct Misuse {
+    std::vector<std::string> arguments;
+    std::string project_part; // the message up to the system's reason, if any
+    bool reason_follows;
+};
+
+void expect_misuse(const std::filesystem::path& program, const std::vector<std::string>& prefix,
+                   const std::filesystem::path& folder, const Misuse& row) {
+    std::vector<std::string> arguments = prefix;
+    arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+    const auto result = run_program(program, RunOptions(folder, arguments));
+    const std::string first_line =
+        result.standard_error.substr(0, result.standard_error.find('\n'));
+    EXPECT_EQ(result.exit_status, 2) << first_line;
+    EXPECT_EQ(result.standard_output, "");
+    EXPECT_EQ(first_line.rfind(row.project_part, 0), 0U) << first_line;
+    EXPECT_EQ(first_line.size() > row.project_part.size(), row.reason_follows) << first_line;
+}
+
+TEST(CheckCases, UsageErrorsAndAMissingFolderExitWithStatus2) {
     const TempFolder folder;
-    std::filesystem::create_directory(folder.path() / "listed");
-    std::filesystem::create_directory(folder.path() / "entered");
-    ASSERT_EQ(run_program(gen_cases, RunOptions(folder.path() / "listed")).exit_status, 0);
-    ASSERT_EQ(run_program(gen_cases, RunOptions(folder.path() / "entered")).exit_status, 0);
-    using std::filesystem::perms;
-    std::filesystem::permissions(folder.path() / "listed", perms::owner_read | perms::others_read);
-    std::filesystem::permissions(folder.path() / "entered", perms::owner_exec | perms::others_exec);
-    // Root passes every permission bit: the folder rows then run as nobody.
-    const std::vector<std::string> unprivileged =
-        ::geteuid() == 0 ? std::vector<std::string>{"/usr/bin/setpriv", "--reuid=65534",
-                                                    "--regid=65534", "--clear-groups"}
-                         : std::vector<std::string>{};
-    struct Misuse {
-        std::vector<std::string> arguments;
-        std::string project_part; // the message up to the system's reason, if any
-        bool reason_follows;
-    };
     const Misuse table[] = {
         {{"--bogus"}, "check-cases: unknown option --bogus", false},
         {{"a", "b"}, "check-cases: more than one folder given", false},
         {{"missing"}, "check-cases: cannot list folder missing: ", true},
+    };
+    for (const Misuse& row : table) {
+        expect_misuse(check_cases, {}, folder.path(), row);
+    }
+}
+
+TEST(CheckCases, AFolderThatCannotBeListedOrEnteredExitsWithStatus2) {
+    // Root passes every permission bit: check-cases then runs as nobody.
+    const testing::UnprivilegedProgram unprivileged(check_cases);
+    if (!unprivileged.unavailable().empty()) {
+        GTEST_SKIP() << unprivileged.unavailable();
+    }
+    const TempFolder folder;
+    using std::filesystem::perms;
+    std::filesystem::permissions(folder.path(),
+                                 perms::owner_all | perms::others_read | perms::others_exec);
+    std::filesystem::create_directory(folder.path() / "listed");
+    std::filesystem::create_directory(folder.path() / "entered");
+    ASSERT_EQ(run_program(gen_cases, RunOptions(folder.path() / "listed")).exit_status, 0);
+    ASSERT_EQ(run_program(gen_cases, RunOptions(folder.path() / "entered")).exit_status, 0);
+    std::filesystem::permissions(folder.path() / "listed", perms::owner_read | perms::others_read);
+    std::filesystem::permissions(folder.path() / "entered", perms::owner_exec | perms::others_exec);
+    const Misuse table[] = {
         {{"listed"}, "check-cases: cannot enter folder listed: ", true},
         {{"entered"}, "check-cases: cannot list folder entered: ", true},
     };
     for (const Misuse& row : table) {
-        std::vector<std::string> command = unprivileged;
-        command.push_back(check_cases.string());
-        command.insert(command.end(), row.arguments.begin(), row.arguments.end());
-        const std::filesystem::path program = command.front();
-        command.erase(command.begin());
-        const auto result = run_program(program, RunOptions(folder.path(), command));
-        const std::string first_line =
-            result.standard_error.substr(0, result.standard_error.find('\n'));
-        EXPECT_EQ(result.exit_status, 2) << first_line;
-        EXPECT_EQ(result.standard_output, "");
-        EXPECT_EQ(first_line.rfind(row.project_part, 0), 0U) << first_line;
-        EXPECT_EQ(first_line.size() > row.project_part.size(), row.reason_follows) << first_line;
+        expect_misuse(unprivileged.launcher(), unprivileged.arguments({}), folder.path(), row);
     }
     for (const char* restored : {"listed", "entered"}) { // so that the folder can be removed
         std::filesystem::permissions(folder.path() / restored, perms::owner_all);

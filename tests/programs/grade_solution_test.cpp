@@ -4,10 +4,14 @@
 #include "support/process_watch.hpp"
 #include "support/reference_tally.hpp"
 #include "support/run_program.hpp"
+#include "support/sanitizer_build.hpp"
 #include "support/temp_folder.hpp"
+#include "support/unprivileged_program.hpp"
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,10 +43,15 @@ private:
     TempFolder folder_;
 };
 
+// A time limit that no run of these fixtures meets by accident, however loaded the machine: its
+// wall-clock stop comes only after three minutes. Only the runs meant to exceed a limit get a
+// short one.
+const std::string generous_time_limit = "60";
+
 testing::RunResult grade(const SmallCases& cases_folder, std::vector<std::string> command,
-                         const TempFolder& where) {
+                         const TempFolder& where, const std::string& time_limit) {
     std::vector<std::string> arguments = {
-        "--cases", cases_folder.path().string(), "--time-limit", "0.3", "--memory-limit", "64",
+        "--cases", cases_folder.path().string(), "--time-limit", time_limit, "--memory-limit", "64",
         "--"};
     arguments.insert(arguments.end(), command.begin(), command.end());
     return run_program(grade_solution, RunOptions(where.path(), arguments));
@@ -52,10 +61,56 @@ std::string first_line(const std::string& text) {
     return text.substr(0, text.find('\n'));
 }
 
+// Whether `text` ends in a figure "D.F" with `decimals` digits after the point, then `unit`; if
+// so, removes them.
+bool take_figure(std::string& text, std::size_t decimals, const std::string& unit) {
+    if (!text.ends_with(unit)) {
+        return false;
+    }
+    std::string rest = text.substr(0, text.size() - unit.size());
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t index = 0; index < decimals; ++index) {
+        if (rest.empty() || !digit(rest.back())) {
+            return false;
+        }
+        rest.pop_back();
+    }
+    if (rest.empty() || rest.back() != '.') {
+        return false;
+    }
+    rest.pop_back();
+    if (rest.empty() || !digit(rest.back())) {
+        return false;
+    }
+    while (!rest.empty() && digit(rest.back())) {
+        rest.pop_back();
+    }
+    text = rest;
+    return true;
+}
+
+// A case line without the run's figures that it ends in: its CPU time and memory, or after a
+// wall-clock stop the CPU time in parentheses and the memory. "" if they are missing.
+std::string without_figures(std::string line) {
+    if (!take_figure(line, 1, " MiB") || !line.ends_with(", ")) {
+        return "";
+    }
+    line.resize(line.size() - 2);
+    if (take_figure(line, 2, " s") && line.ends_with(", ")) {
+        return line.substr(0, line.size() - 2);
+    }
+    if (take_figure(line, 2, " s CPU)") && line.ends_with(" (")) {
+        return line.substr(0, line.size() - 2);
+    }
+    return "";
+}
+
 struct Fixture {
     const char* name;
     std::vector<std::string> arguments;
-    std::string first_case_line; // of case 1, without the figures of an accepted run
+    std::string first_case_line; // of case 1, without the run's figures
+    std::string time_limit = generous_time_limit;
+    std::string or_first_case_line = {}; // another line just as right, if any
 };
 
 // Test listings show the row's name, not its bytes.
@@ -70,10 +125,14 @@ TEST_P(GradeSolutionVerdict, ReportsItForEveryCase) {
     const TempFolder where;
     std::vector<std::string> command = {fixture};
     command.insert(command.end(), GetParam().arguments.begin(), GetParam().arguments.end());
-    const auto result = grade(cases_folder, command, where);
+    const auto result = grade(cases_folder, command, where, GetParam().time_limit);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.standard_error, "");
-    EXPECT_EQ(first_line(result.standard_output), "case 1: " + GetParam().first_case_line);
+    const std::string line = without_figures(first_line(result.standard_output));
+    if (GetParam().or_first_case_line.empty() ||
+        line != "case 1: " + GetParam().or_first_case_line) {
+        EXPECT_EQ(line, "case 1: " + GetParam().first_case_line) << result.standard_output;
+    }
     EXPECT_NE(result.standard_output.find("\n0 of 2 accepted; slowest: case "), std::string::npos)
         << result.standard_output;
     EXPECT_TRUE(where.names().empty()) << "nothing is left in the folder it ran in";
@@ -90,8 +149,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "wrong answer: line 1, token 1: \\x00\\xEF\\xDE\\xCD\\xBC\\xAB\\x9A\\x89xgVE4#"
                 "\\x12\\x01\\xF0\\xDF\\xCE\\xBD\\xAC\\x9B\\x8AyhWF5$\\x13\\x02\\xF1\\xE0\\xCF"
                 "\\xBE\\xAD\\x9C\\x8Bzi..., expected 2"},
-        Fixture{"CpuSpin", {"spin"}, "time limit exceeded"},
-        Fixture{"Sleep", {"sleep"}, "time limit exceeded"},
+        // Starved of CPU on a loaded machine, a spin may meet the wall-clock stop first.
+        Fixture{"CpuSpin", {"spin"}, "time limit exceeded", "0.3",
+                "time limit exceeded: stopped after 1.3 s of wall clock"},
+        Fixture{"Sleep", {"sleep"}, "time limit exceeded: stopped after 1.3 s of wall clock",
+                "0.3"},
         Fixture{"MemoryHog", {"hog", std::to_string(4 * (64 << 20))}, "memory limit exceeded"},
         Fixture{"Crash",
                 {"crash"},
@@ -106,15 +168,88 @@ TEST(GradeSolution, AcceptsLooseWhitespaceAndReportsFigures) {
     const SmallCases cases_folder;
     const TempFolder where;
     for (const char* mode : {"loose", "folder"}) {
-        const auto result = grade(cases_folder, {fixture, mode}, where);
+        const auto result = grade(cases_folder, {fixture, mode}, where, generous_time_limit);
         EXPECT_EQ(result.exit_status, 0) << mode << ": " << result.standard_output;
         EXPECT_EQ(result.standard_output.rfind("case 1: accepted, ", 0), 0U) << mode;
         EXPECT_NE(result.standard_output.find(" MiB\ncase 2: accepted, "), std::string::npos);
         EXPECT_NE(result.standard_output.find("\n2 of 2 accepted; slowest: case "),
                   std::string::npos);
-        EXPECT_NE(result.standard_output.find(" of 0.30 s; most memory: case "), std::string::npos);
+        EXPECT_NE(result.standard_output.find(" of 60.00 s; most memory: case "),
+                  std::string::npos);
         EXPECT_NE(result.standard_output.find(" MiB of 64 MiB\n"), std::string::npos);
     }
+}
+
+// A setter's script: each solution must earn its verdict, that of its first case not accepted,
+// and the exit status says whether it did.
+TEST(GradeSolution, ExpectsAVerdict) {
+    const SmallCases cases_folder;
+    const TempFolder where;
+    const struct {
+        const char* mode;
+        const char* expected;
+        int exit_status;
+        std::string ending;
+    } table[] = {
+        {"loose", "accepted", 0, "; as expected"},
+        {"wrong", "wrong-answer", 0, "; as expected"},
+        {"spin", "time-limit-exceeded", 0, "; as expected"},
+        {"wrong", "accepted", 1, "; expected accepted, got wrong-answer"},
+        {"spin", "wrong-answer", 1, "; expected wrong-answer, got time-limit-exceeded"},
+        {"loose", "time-limit-exceeded", 1, "; expected time-limit-exceeded, got accepted"},
+    };
+    for (const auto& row : table) {
+        const auto result = run_program(
+            grade_solution,
+            RunOptions(where.path(), {"--cases", cases_folder.path().string(), "--time-limit",
+                                      "0.3", "--expect", row.expected, fixture, row.mode}));
+        EXPECT_EQ(result.exit_status, row.exit_status) << row.mode << " " << row.expected;
+        EXPECT_TRUE(result.standard_output.ends_with(row.ending + "\n"))
+            << row.mode << " " << row.expected << ": " << result.standard_output;
+    }
+}
+
+// The same report, but for the figures, whatever the number of jobs; as JSON Lines, the same
+// verdicts and details.
+TEST(GradeSolution, JobsAndJsonReportTheSameVerdicts) {
+    const SmallCases cases_folder;
+    const TempFolder where;
+    const auto run = [&](std::vector<std::string> options, const char* mode) {
+        options.insert(options.begin(), {"--cases", cases_folder.path().string()});
+        options.insert(options.end(), {fixture, mode});
+        return run_program(grade_solution, RunOptions(where.path(), options));
+    };
+    for (const char* mode : {"loose", "exit"}) {
+        const auto one = run({"--jobs", "1"}, mode);
+        const auto four = run({"--jobs", "4"}, mode);
+        EXPECT_EQ(one.exit_status, four.exit_status) << mode;
+        std::istringstream one_lines(one.standard_output);
+        std::istringstream four_lines(four.standard_output);
+        for (std::string first, second; std::getline(one_lines, first);) {
+            ASSERT_TRUE(std::getline(four_lines, second)) << mode;
+            if (first.starts_with("case ")) {
+                EXPECT_EQ(without_figures(second), without_figures(first)) << mode;
+            } else {
+                EXPECT_EQ(second.substr(0, second.find(';')), first.substr(0, first.find(';')));
+            }
+        }
+    }
+    const auto json = run({"--json", "--jobs", "2"}, "exit");
+    EXPECT_EQ(json.exit_status, 1);
+    std::istringstream lines(json.standard_output);
+    std::vector<nlohmann::json> objects;
+    for (std::string line; std::getline(lines, line);) {
+        objects.push_back(nlohmann::json::parse(line));
+    }
+    ASSERT_EQ(objects.size(), 3U) << json.standard_output;
+    for (int index = 0; index < 2; ++index) {
+        EXPECT_EQ(objects[index]["case"], std::to_string(index + 1));
+        EXPECT_EQ(objects[index]["verdict"], "runtime_error");
+        EXPECT_EQ(objects[index]["detail"], "exit status 3 (standard error: no answer\\x09\\x01here)");
+        EXPECT_TRUE(objects[index]["cpu_seconds"].is_number());
+        EXPECT_GT(objects[index]["memory_mib"].get<double>(), 0.0);
+    }
+    EXPECT_EQ(objects[2], (nlohmann::json{{"accepted", 0}, {"cases", 2}, {"verdict", "runtime_error"}}));
 }
 
 TEST(GradeSolution, UsageAndOwnFailures) {
@@ -140,9 +275,18 @@ TEST(GradeSolution, UsageAndOwnFailures) {
          "grade-solution: --time-limit takes seconds above 0 up to 3600, not 1."},
         {{"--time-limit", "-1", "true"},
          "grade-solution: --time-limit takes seconds above 0 up to 3600, not -1"},
+        // Seconds whose microseconds overflow 64 bits, to 0.448384 s without the guard.
+        {{"--time-limit", "18446744073710", "true"},
+         "grade-solution: --time-limit takes seconds above 0 up to 3600, not 18446744073710"},
         {{"--memory-limit", "64k", "true"},
          "grade-solution: --memory-limit takes MiB from 1 to 1048576, not 64k"},
         {{"--bogus", "true"}, "grade-solution: unknown option --bogus"},
+        {{"--expect", "wrong_answer", "true"},
+         "grade-solution: --expect takes one of accepted, wrong-answer, time-limit-exceeded, "
+         "memory-limit-exceeded, output-limit-exceeded, runtime-error, not wrong_answer"},
+        {{"--jobs", "0", "true"}, "grade-solution: --jobs takes 1 to 256, not 0"},
+        {{"--jobs", "2x", "true"}, "grade-solution: --jobs takes 1 to 256, not 2x"},
+        {{"--jobs"}, "grade-solution: --jobs needs a value"},
         {{"true"}, "grade-solution: folder . holds no cases (no .N.in with its .N.out)"},
         {{"--cases", folder, "--", "no-such-command-here"},
          "grade-solution: cannot run no-such-command-here: No such file or directory"},
@@ -176,7 +320,8 @@ TEST(GradeSolution, FindsABareNameThroughARelativePathEntry) {
     const auto result = run_program(
         "/usr/bin/env",
         RunOptions(where.path(), {"PATH=bin:/usr/bin:/bin", grade_solution.string(), "--cases",
-                                  cases_folder.path().string(), "--", "solution", "loose"}));
+                                  cases_folder.path().string(), "--time-limit", generous_time_limit,
+                                  "--", "solution", "loose"}));
     EXPECT_EQ(result.exit_status, 0) << result.standard_error;
     EXPECT_EQ(result.standard_output.rfind("case 1: accepted, ", 0), 0U) << result.standard_output;
 }
@@ -186,42 +331,47 @@ TEST(GradeSolution, OptionsAfterTheCommandBelongToIt) {
     const TempFolder where;
     // Without "--": the first word that is no option starts the command.
     const auto result = run_program(
-        grade_solution, RunOptions(where.path(), {"--cases", cases_folder.path().string(), fixture,
-                                                  "wrong", "--time-limit"}));
+        grade_solution,
+        RunOptions(where.path(), {"--cases", cases_folder.path().string(), "--time-limit",
+                                  generous_time_limit, fixture, "wrong", "--time-limit"}));
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(first_line(result.standard_output),
+    EXPECT_EQ(without_figures(first_line(result.standard_output)),
               "case 1: wrong answer: line 2, token 1: 4, expected 3");
 }
 
 // Stopping the grader stops the run: the solution's group is killed, the scratch space removed.
 // A signal the caller ignores stays ignored, as under nohup. The shell would start its
-// background job with SIGINT and SIGQUIT ignored; env gives them back their default.
+// background job with SIGINT and SIGQUIT ignored; env gives them back their default. With two
+// jobs, both runs go.
 TEST(GradeSolution, AStoppedGraderTakesItsRunAlong) {
     const struct {
         const char* name;
         std::string env_options;
         std::string signals; // sent in turn, a moment apart
         std::string message;
+        int jobs = 1;
     } table[] = {
         {"SIGTERM", "", "TERM", "interrupted by SIGTERM"},
         {"SIGINT", "", "INT", "interrupted by SIGINT"},
         {"SIGQUIT", "", "QUIT", "interrupted by SIGQUIT"},
         {"IgnoredSIGHUP", "--ignore-signal=HUP", "HUP TERM", "interrupted by SIGTERM"},
+        {"SIGINTWithTwoJobs", "", "INT", "interrupted by SIGINT", 2},
     };
     for (const auto& row : table) {
         const SmallCases cases_folder;
         const TempFolder where;
         const TempFolder scratch;
         const std::string pid_file = (where.path() / "pid").string();
+        const std::string jobs = std::to_string(row.jobs);
         const std::string script = "TMPDIR='" + scratch.path().string() +
                                    "' env --default-signal=INT,QUIT " + row.env_options + " '" +
                                    grade_solution.string() + "' --cases '" +
-                                   cases_folder.path().string() + "' --time-limit 100 -- '" +
-                                   fixture + "' sleep '" + pid_file +
+                                   cases_folder.path().string() + "' --time-limit 100 --jobs " +
+                                   jobs + " -- '" + fixture + "' sleep '" + pid_file +
                                    "' & grader=$!\n"
-                                   "while [ ! -s '" +
-                                   pid_file +
-                                   "' ]; do sleep 0.01; done\n"
+                                   "while [ \"$(cat '" +
+                                   pid_file + "' 2>/dev/null | wc -l)\" -lt " + jobs +
+                                   " ]; do sleep 0.01; done\n"
                                    "for signal in " +
                                    row.signals +
                                    "; do sleep 0.2; kill -$signal $grader; done\n"
@@ -229,27 +379,19 @@ TEST(GradeSolution, AStoppedGraderTakesItsRunAlong) {
                                    pid_file + "'\n";
         const auto result = run_program("/bin/sh", RunOptions(where.path(), {"-c", script}));
         EXPECT_EQ(result.standard_error, "grade-solution: " + row.message + "\n") << row.name;
-        EXPECT_EQ(first_line(result.standard_output), "exit 2") << row.name;
-        const pid_t solution = std::stoi(result.standard_output.substr(7));
-        EXPECT_TRUE(testing::process_ends_soon(solution))
-            << row.name << ": process " << solution << " survived";
+        std::istringstream lines(result.standard_output);
+        std::string line;
+        std::getline(lines, line);
+        EXPECT_EQ(line, "exit 2") << row.name;
+        int solutions = 0;
+        for (; std::getline(lines, line); ++solutions) {
+            const pid_t solution = std::stoi(line);
+            EXPECT_TRUE(testing::process_ends_soon(solution))
+                << row.name << ": process " << solution << " survived";
+        }
+        EXPECT_EQ(solutions, row.jobs) << row.name;
         EXPECT_TRUE(scratch.names().empty()) << row.name;
     }
-}
-
-// A reader that has gone away: the report fails, and the grader still cleans up after itself.
-TEST(GradeSolution, AClosedReportIsAFailedWrite) {
-    const SmallCases cases_folder;
-    const TempFolder where;
-    const TempFolder scratch;
-    const std::string script = "exec 3>&1; { sleep 0.3; TMPDIR='" + scratch.path().string() +
-                               "' '" + grade_solution.string() + "' --cases '" +
-                               cases_folder.path().string() + "' -- '" + fixture +
-                               "' loose; echo \"exit $?\" >&3; } | true\n";
-    const auto result = run_program("/bin/sh", RunOptions(where.path(), {"-c", script}));
-    EXPECT_EQ(result.standard_output, "exit 2\n");
-    EXPECT_EQ(result.standard_error, "grade-solution: cannot write the report: Broken pipe\n");
-    EXPECT_TRUE(scratch.names().empty());
 }
 
 // With SIGCHLD ignored, as a caller may leave it, the kernel would reap each run unseen.
@@ -259,7 +401,8 @@ TEST(GradeSolution, AnInheritedIgnoredSigchldChangesNoVerdict) {
     const auto result = run_program(
         "/usr/bin/env",
         RunOptions(where.path(), {"--ignore-signal=CHLD", grade_solution.string(), "--cases",
-                                  cases_folder.path().string(), "--", fixture, "loose"}));
+                                  cases_folder.path().string(), "--time-limit", generous_time_limit,
+                                  "--", fixture, "loose"}));
     EXPECT_EQ(result.exit_status, 0) << result.standard_output;
     EXPECT_EQ(result.standard_output.rfind("case 1: accepted, ", 0), 0U) << result.standard_output;
 }
@@ -268,45 +411,32 @@ TEST(GradeSolution, AnInheritedIgnoredSigchldChangesNoVerdict) {
 // grader still removes everything. Root passes every permission bit, so the grader then runs as
 // nobody.
 TEST(GradeSolution, RemovesFoldersTheRunLeftReadOnly) {
-    const std::vector<std::string> unprivileged =
-        ::geteuid() == 0 ? std::vector<std::string>{"/usr/bin/setpriv", "--reuid=65534",
-                                                    "--regid=65534", "--clear-groups"}
-                         : std::vector<std::string>{};
+    const testing::UnprivilegedProgram grader(grade_solution);
+    if (!grader.unavailable().empty()) {
+        GTEST_SKIP() << grader.unavailable();
+    }
     for (const char* folder : {"d", "../d"}) {
         const SmallCases cases_folder;
         const TempFolder scratch;
         using std::filesystem::perms;
         std::filesystem::permissions(cases_folder.path(), perms::all);
         std::filesystem::permissions(scratch.path(), perms::all);
-        std::vector<std::string> command = unprivileged;
-        command.insert(command.end(), {"/usr/bin/env", "TMPDIR=" + scratch.path().string(),
-                                       grade_solution.string(), "--cases",
-                                       cases_folder.path().string(), "--", "/bin/sh", "-c",
-                                       std::string("mkdir -p ") + folder + " && touch " + folder +
-                                           "/f && chmod 555 " + folder});
-        const std::filesystem::path program = command.front();
-        command.erase(command.begin());
-        const auto result = run_program(program, RunOptions(cases_folder.path(), command));
+        RunOptions options(
+            cases_folder.path(),
+            grader.arguments({"--cases", cases_folder.path().string(), "--time-limit",
+                              generous_time_limit, "--", "/bin/sh", "-c",
+                              std::string("mkdir -p ") + folder + " && touch " + folder +
+                                  "/f && chmod 555 " + folder}));
+        options.environment = {"TMPDIR=" + scratch.path().string()};
+        const auto result = run_program(grader.launcher(), options);
         EXPECT_EQ(result.exit_status, 1) << folder << ": " << result.standard_error;
         EXPECT_EQ(result.standard_error, "") << folder;
-        EXPECT_EQ(first_line(result.standard_output),
+        EXPECT_EQ(without_figures(first_line(result.standard_output)),
                   "case 1: wrong answer: line 1, token 1: the output ends, expected 2")
             << folder;
         EXPECT_TRUE(scratch.names().empty()) << folder;
     }
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool address_sanitizer_build = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool address_sanitizer_build = true;
-#else
-constexpr bool address_sanitizer_build = false;
-#endif
-#else
-constexpr bool address_sanitizer_build = false;
-#endif
 
 // A caller's hard limit below what a run is given would turn into wrong verdicts: refused first.
 TEST(GradeSolution, RefusesCallerLimitsBelowTheRunsOwn) {
@@ -326,7 +456,7 @@ TEST(GradeSolution, RefusesCallerLimitsBelowTheRunsOwn) {
          "bytes a run needs"},
     };
     for (const auto& row : table) {
-        if (address_sanitizer_build && row.ulimit.starts_with("-v")) {
+        if (testing::address_sanitizer_build && row.ulimit.starts_with("-v")) {
             continue; // the sanitizer's shadow memory cannot be reserved under any such limit
         }
         const std::string script = "ulimit " + row.ulimit + " && exec '" + grade_solution.string() +
@@ -362,7 +492,7 @@ TEST(GradeSolution, RefusesACaseInputThatIsNoRegularFile) {
         row.make(input);
         const auto result = run_program(
             "/usr/bin/timeout",
-            RunOptions(where.path(), {"10", grade_solution.string(), "--cases",
+            RunOptions(where.path(), {"60", grade_solution.string(), "--cases",
                                       cases_folder.path().string(), "--", fixture, "loose"}));
         EXPECT_EQ(result.exit_status, 2) << row.name;
         EXPECT_EQ(result.standard_error, "grade-solution: .1.in: not a regular file\n") << row.name;

@@ -65,6 +65,9 @@ TEST(SolveCase, BadInputGetsOneLineAndNoAnswer) {
         {"2\n1 100000000",
          "line 2, column 3: element 2 of 2 is larger than 99999999, expected 1 to "
          "99999999"},
+        // Twenty digits: 2^64 + 5, which a reader without its guard would wrap to 5.
+        {"1\n18446744073709551621",
+         "line 2, column 1: element 1 of 1 is larger than 99999999, expected 1 to 99999999"},
         {"3\n1 2", "line 2, column 4: the input ends where element 3 of 3 should be"},
         {"2\n1 2 3", "line 2, column 5: expected the end of the input after element 2 of 2, found "
                      "'3'"},

@@ -58,17 +58,27 @@ public:
 
     std::error_code rename(const std::filesystem::path& from,
                            const std::filesystem::path& target) override {
-        interrupt(FileStep::rename);
-        if (faulty(FileStep::rename) && !fault_.signal) {
-            return fault_.error;
-        }
-        return system().rename(from, target);
+        return faulty_rename([&] { return system().rename(from, target); });
+    }
+
+    std::error_code rename_new(const std::filesystem::path& from,
+                               const std::filesystem::path& target) override {
+        return faulty_rename([&] { return system().rename_new(from, target); });
     }
 
     void remove(const std::filesystem::path& path) noexcept override { system().remove(path); }
 
 private:
     static FileSystem& system() { return system_file_system(); }
+
+    template <typename Renaming>
+    std::error_code faulty_rename(const Renaming& renaming) const {
+        interrupt(FileStep::rename);
+        if (faulty(FileStep::rename) && !fault_.signal) {
+            return fault_.error;
+        }
+        return renaming();
+    }
 
     bool faulty(FileStep step) const { return step == fault_.step && current_ == fault_.file; }
 

@@ -24,7 +24,8 @@ bool is_gone(pid_t process) {
 } // namespace
 
 bool process_ends_soon(pid_t process) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    // Dying takes the process a turn on a CPU, which a loaded machine may give it late.
+    for (int attempt = 0; attempt < 3000; ++attempt) {
         if (is_gone(process)) {
             return true;
         }

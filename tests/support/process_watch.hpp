@@ -6,7 +6,7 @@
 namespace cases::testing {
 
 // True once `process` no longer runs (gone, or a zombie that its new parent has not reaped
-// yet), waiting up to a second for it to die.
+// yet), waiting up to half a minute for it to die.
 bool process_ends_soon(pid_t process);
 
 } // namespace cases::testing

@@ -1,0 +1,68 @@
+#include "command_line/option_scan.hpp"
+
+#include "command_line/limit_options.hpp"
+
+#include <algorithm>
+
+namespace cases {
+
+ScannedCommandLine scan_command_line(std::span<char* const> words,
+                                     std::span<const std::string_view> valued_options,
+                                     std::span<const std::string_view> flag_options) {
+    ScannedCommandLine scanned;
+    const auto among = [](std::span<const std::string_view> options, std::string_view word) {
+        return std::find(options.begin(), options.end(), word) != options.end();
+    };
+    std::size_t index = 0;
+    for (; index < words.size(); ++index) {
+        const std::string_view word = words[index];
+        if (word == "--") {
+            ++index;
+            break;
+        }
+        if (word == "--help" || word == "-h") {
+            scanned.ask = ScannedCommandLine::Ask::help;
+            return scanned;
+        }
+        if (word == "--version") {
+            scanned.ask = ScannedCommandLine::Ask::version;
+            return scanned;
+        }
+        if (among(valued_options, word)) {
+            if (index + 1 == words.size()) {
+                scanned.error = std::string(word) + " needs a value";
+                return scanned;
+            }
+            scanned.values.insert_or_assign(std::string(word), std::string(words[++index]));
+        } else if (among(flag_options, word)) {
+            scanned.flags.emplace_back(word);
+        } else if (word.size() > 1 && word.front() == '-') {
+            scanned.error = "unknown option " + std::string(word);
+            return scanned;
+        } else {
+            break;
+        }
+    }
+    scanned.operands.assign(words.begin() + static_cast<std::ptrdiff_t>(index), words.end());
+    return scanned;
+}
+
+std::optional<std::string> take_limits(const ScannedCommandLine& scanned, LimitOptions& limits) {
+    if (const auto time = scanned.values.find("--time-limit"); time != scanned.values.end()) {
+        const auto limit = parse_seconds(time->second);
+        if (!limit) {
+            return time_limit_refusal(time->second);
+        }
+        limits.time_limit = *limit;
+    }
+    if (const auto memory = scanned.values.find("--memory-limit"); memory != scanned.values.end()) {
+        const auto limit = parse_mebibytes(memory->second);
+        if (!limit) {
+            return memory_limit_refusal(memory->second);
+        }
+        limits.memory_limit_mib = *limit;
+    }
+    return std::nullopt;
+}
+
+} // namespace cases

@@ -1,0 +1,39 @@
+// The command lines of grade-solution and export-package read one way: options first, each that
+// takes a value followed by it, "--" or the first word that is no option ending them, and
+// --help, -h and --version answered before anything else is judged.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cases {
+
+struct ScannedCommandLine {
+    enum class Ask { run, help, version };
+    Ask ask = Ask::run;
+    std::map<std::string, std::string, std::less<>> values; // by option, the last one given
+    std::vector<std::string> flags;                          // options without a value, as given
+    std::vector<std::string> operands;                       // every word after the options
+    std::optional<std::string> error;                        // a usage error's text
+};
+
+ScannedCommandLine scan_command_line(std::span<char* const> words,
+                                     std::span<const std::string_view> valued_options,
+                                     std::span<const std::string_view> flag_options);
+
+struct LimitOptions {
+    std::chrono::microseconds time_limit = std::chrono::seconds(2);
+    std::uint64_t memory_limit_mib = 256;
+};
+
+// Takes --time-limit and --memory-limit from `scanned` into `limits`; the usage error's text if
+// either value is refused.
+std::optional<std::string> take_limits(const ScannedCommandLine& scanned, LimitOptions& limits);
+
+} // namespace cases

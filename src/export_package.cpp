@@ -1,0 +1,141 @@
+// export-package: checks a case folder as check-cases does and, if every case holds, writes it as
+// a problem package for a judge's import: a new folder, or a zip archive.
+#include <cstdio>
+
+#ifdef _WIN32
+
+int main() {
+    std::fputs("export-package: exporting is not available on Windows\n", stderr);
+    return 2;
+}
+
+#else
+
+#include "case_files/case_reader.hpp"
+#include "case_files/package_layout.hpp"
+#include "command_line/limit_options.hpp"
+#include "command_line/option_scan.hpp"
+#include "failure.hpp"
+#include "generator/draw_source.hpp"
+#include "output/signal_rollback.hpp"
+#include "output/standard_output.hpp"
+#include "packaging/checked_cases.hpp"
+#include "packaging/package_writer.hpp"
+
+#include <algorithm>
+#include <new>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace {
+
+constexpr const char* usage =
+    "Usage: export-package [--cases FOLDER] [--time-limit SECONDS] [--memory-limit MIB] [--]\n"
+    "                      PACKAGE\n"
+    "Checks every case of FOLDER (default: the current folder) as check-cases does and, if all\n"
+    "hold, writes them as a problem package: the new folder PACKAGE, or a zip archive if its name\n"
+    "ends in .zip. Its name without .zip is the problem's short name: lowercase letters and\n"
+    "digits. Limits written into the package: 2 seconds and 256 MiB unless given.\n"
+    "Exit status: 0 if the package is written, 1 if any case fails or a temporary file is left\n"
+    "(nothing is written), 2 on a usage error, a PACKAGE that exists, a folder that cannot be\n"
+    "read, or a package or report that cannot be written.\n";
+
+int usage_error(const std::string& what) {
+    std::fprintf(stderr, "export-package: %s\n%s", what.c_str(), usage);
+    return 2;
+}
+
+class StandardOutputReport final : public cases::Report {
+public:
+    void line(const std::string& text) override { cases::write_report_line(text); }
+};
+
+struct ExportRequest {
+    std::filesystem::path cases_folder = ".";
+    std::filesystem::path package;
+    cases::PackageSettings settings;
+};
+
+int export_package(const ExportRequest& request) {
+    cases::PlatformFiles files;
+    const auto draws = cases::make_default_draws();
+    StandardOutputReport report;
+    const cases::CheckedFolder checked = cases::check_for_package(
+        request.cases_folder, files, *draws, cases::checking_threads(), report);
+    if (checked.status != 0) {
+        std::fprintf(stderr, "export-package: nothing written: not every case holds\n");
+        return 1;
+    }
+    cases::write_package(request.package, cases::package_form(request.package),
+                         cases::package_files(request.settings, checked.cases));
+    report.line("wrote " + cases::display_path(request.package) + ": " +
+                std::to_string(checked.cases.size()) + " cases, " +
+                cases::seconds_value_text(request.settings.time_limit) + " s, " +
+                std::to_string(request.settings.memory_limit_mib) + " MiB");
+    return 0;
+}
+
+int run(int argc, char** argv) {
+    constexpr std::string_view valued[] = {"--cases", "--time-limit", "--memory-limit"};
+    const cases::ScannedCommandLine scanned = cases::scan_command_line(
+        std::span<char* const>(argv + std::min(argc, 1), argv + argc), valued, {});
+    if (scanned.ask == cases::ScannedCommandLine::Ask::help) {
+        cases::write_report_text(usage);
+        return 0;
+    }
+    if (scanned.ask == cases::ScannedCommandLine::Ask::version) {
+        cases::write_report_text("export-package " CASES_VERSION "\n");
+        return 0;
+    }
+    if (scanned.error) {
+        return usage_error(*scanned.error);
+    }
+    ExportRequest request;
+    cases::LimitOptions limits;
+    if (const auto refused = cases::take_limits(scanned, limits)) {
+        return usage_error(*refused);
+    }
+    request.settings.time_limit = limits.time_limit;
+    request.settings.memory_limit_mib = limits.memory_limit_mib;
+    if (const auto folder = scanned.values.find("--cases"); folder != scanned.values.end()) {
+        request.cases_folder = folder->second;
+    }
+    if (scanned.operands.empty()) {
+        return usage_error("no PACKAGE given");
+    }
+    if (scanned.operands.size() > 1) {
+        return usage_error("more than one PACKAGE given");
+    }
+    request.package = scanned.operands.front();
+    request.settings.short_name = cases::package_short_name(request.package);
+    if (!cases::is_short_name(request.settings.short_name)) {
+        return usage_error("the package's name without .zip is the problem's short name, which "
+                           "takes lowercase letters and digits only, not \"" +
+                           request.settings.short_name + "\"");
+    }
+    if (cases::name_taken(request.package)) {
+        std::fprintf(stderr, "export-package: %s exists: nothing was written\n",
+                     cases::display_path(request.package).c_str());
+        return 2;
+    }
+    return export_package(request);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    cases::ignore_file_size_signal();
+    try {
+        return run(argc, argv);
+    } catch (const cases::Failure& failure) {
+        std::fprintf(stderr, "export-package: %s\n", failure.what());
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "export-package: out of memory\n");
+    } catch (const std::system_error& error) { // a thread that cannot be started, for one
+        std::fprintf(stderr, "export-package: %s\n", error.what());
+    }
+    return 2;
+}
+
+#endif

@@ -1,0 +1,21 @@
+// The shrunk input of a failure kept as a hand-made case pair, so that it can join the setter's
+// own cases: written in the case-file format by the temporary-file protocol, under a number of
+// its own, without ever replacing a file.
+#pragma once
+
+#include "case_files/case_format.hpp"
+#include "output/file_system.hpp"
+
+#include <filesystem>
+#include <span>
+
+namespace cases {
+
+// Writes `elements` and their `answer` into `folder` as ".N.in" and ".N.out", with N the first
+// number outside the generated cases' whose two names are both free, and returns N. A name that
+// is taken meanwhile moves on to the next number. Throws Failure if the folder cannot be listed
+// or a file cannot be written; then neither file of the pair is left.
+int keep_case(const std::filesystem::path& folder, std::span<const std::uint32_t> elements,
+              const Answer& answer, FileSystem& files = system_file_system());
+
+} // namespace cases

@@ -1,0 +1,202 @@
+// stress-solution: runs a solution on many drawn inputs against the model answer, and shrinks the
+// first input it fails on to a few elements.
+#include <cstdio>
+
+#ifdef _WIN32
+
+int main() {
+    std::fputs("stress-solution: running solutions is not available on Windows\n", stderr);
+    return 2;
+}
+
+#else
+
+#include "failure.hpp"
+#include "command_line/option_scan.hpp"
+#include "grading/grader.hpp"
+#include "output/signal_rollback.hpp"
+#include "output/standard_output.hpp"
+#include "stress/stress_loop.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <charconv>
+#include <new>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* usage =
+    "Usage: stress-solution [--tries N] [--seed S] [--time-limit SECONDS] [--memory-limit MIB]\n"
+    "                       [--keep FOLDER] [--] COMMAND [ARGUMENT...]\n"
+    "Runs COMMAND on N drawn inputs (default 1000) and compares its output token by token with\n"
+    "the model answer. The seed (default: from the clock) is printed; the same seed gives the\n"
+    "same inputs. On the first failure it shrinks the input while the failure persists and\n"
+    "reports it; --keep writes it into FOLDER as a hand-made case. Limits as grade-solution's:\n"
+    "CPU time in seconds (default 2), peak resident memory in MiB (default 256), output 64 MiB.\n"
+    "This is no sandbox: the command runs with your rights.\n"
+    "Exit status: 0 if every try passes, 1 if a failure was found, 2 on a usage error or a\n"
+    "failure of stress-solution itself.\n";
+
+constexpr std::uint64_t most_tries = 1'000'000'000;
+
+int usage_error(const std::string& what) {
+    std::fprintf(stderr, "stress-solution: %s\n%s", what.c_str(), usage);
+    return 2;
+}
+
+std::optional<std::uint64_t> parse_count(std::string_view text) {
+    std::uint64_t value = 0;
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+[[noreturn]] void report_write_failed() {
+    throw cases::Failure("cannot write the report: " + std::generic_category().message(errno));
+}
+
+// The report on standard output, and on a terminal the progress line, redrawn in place at most
+// ten times a second and wiped before each report line.
+class Console {
+public:
+    Console() : terminal_(::isatty(STDOUT_FILENO) == 1) {}
+
+    void line(const std::string& text) {
+        wipe_progress();
+        cases::write_report_line(text);
+    }
+
+    void progress(std::uint64_t tries_done, std::size_t element_count) {
+        using namespace std::chrono;
+        const auto now = steady_clock::now();
+        if (!terminal_ || (progress_shown_ && now - last_drawn_ < milliseconds(100))) {
+            return;
+        }
+        if (tries_done == 0) {
+            start_ = now;
+        }
+        const double seconds = duration<double>(now - start_).count();
+        char text[96];
+        std::snprintf(text, sizeof text, "\r%llu tries, %.0f tries/s, n = %zu\x1b[K",
+                      static_cast<unsigned long long>(tries_done),
+                      seconds > 0 ? static_cast<double>(tries_done) / seconds : 0.0, element_count);
+        if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
+            report_write_failed();
+        }
+        progress_shown_ = true;
+        last_drawn_ = now;
+    }
+
+private:
+    void wipe_progress() {
+        if (progress_shown_ && std::fputs("\r\x1b[K", stdout) < 0) {
+            report_write_failed();
+        }
+        progress_shown_ = false;
+    }
+
+    bool terminal_;
+    bool progress_shown_ = false;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point last_drawn_;
+};
+
+std::uint64_t seed_from_clock() {
+    return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+// Everything this process sets up for running solutions: the signals and the runner.
+std::unique_ptr<cases::ProcessRunner> runner_for_this_process() {
+    cases::ignore_file_size_signal(); // the runner puts it back to its default for the solution
+    std::signal(SIGPIPE, SIG_IGN);    // and this one too
+    return cases::make_posix_runner();
+}
+
+// The settings the command line asks for, or the text of its usage error.
+std::optional<std::string> take_settings(const cases::ScannedCommandLine& scanned,
+                                         cases::StressSettings& settings) {
+    cases::LimitOptions limits;
+    if (auto refused = cases::take_limits(scanned, limits)) {
+        return refused;
+    }
+    settings.time_limit = limits.time_limit;
+    settings.memory_limit_mib = limits.memory_limit_mib;
+    const auto& values = scanned.values;
+    if (const auto given = values.find("--tries"); given != values.end()) {
+        const auto tries = parse_count(given->second);
+        if (!tries || *tries == 0 || *tries > most_tries) {
+            return "--tries takes a count from 1 to " + std::to_string(most_tries) + ", not " +
+                   given->second;
+        }
+        settings.tries = *tries;
+    }
+    if (const auto given = values.find("--seed"); given != values.end()) {
+        const auto seed = parse_count(given->second);
+        if (!seed) {
+            return "--seed takes a number from 0 to 18446744073709551615, not " + given->second;
+        }
+        settings.seed = *seed;
+    }
+    if (const auto given = values.find("--keep"); given != values.end()) {
+        settings.keep_folder = std::filesystem::path(given->second);
+    }
+    if (scanned.operands.empty()) {
+        return "no command given";
+    }
+    settings.command = scanned.operands;
+    return std::nullopt;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool quiet_on_broken_report = cases::sigpipe_at_default();
+    constexpr std::string_view valued[] = {"--tries", "--seed", "--keep", "--time-limit",
+                                           "--memory-limit"};
+    const cases::ScannedCommandLine scanned = cases::scan_command_line(
+        std::span<char* const>(argv + std::min(argc, 1), argv + argc), valued, {});
+    if (scanned.ask == cases::ScannedCommandLine::Ask::help) {
+        return cases::write_program_text("stress-solution", usage);
+    }
+    if (scanned.ask == cases::ScannedCommandLine::Ask::version) {
+        return cases::write_program_text("stress-solution", "stress-solution " CASES_VERSION "\n");
+    }
+    if (scanned.error) {
+        return usage_error(*scanned.error);
+    }
+    cases::StressSettings settings;
+    settings.seed = seed_from_clock();
+    if (const auto refused = take_settings(scanned, settings)) {
+        return usage_error(*refused);
+    }
+    try {
+        const auto runner = runner_for_this_process();
+        Console console;
+        return cases::stress_solution(
+                   settings, *runner, cases::default_scratch_parent(),
+                   [&](const std::string& text) { console.line(text); },
+                   [&](std::uint64_t done, std::size_t count) { console.progress(done, count); })
+                   ? 0
+                   : 1;
+    } catch (const cases::Failure& failure) {
+        // The run and the scratch space are gone by now.
+        if (cases::report_reader_gone() && quiet_on_broken_report) {
+            cases::end_by_sigpipe();
+        }
+        std::fprintf(stderr, "stress-solution: %s\n", failure.what());
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "stress-solution: out of memory\n");
+    }
+    return 2;
+}
+
+#endif

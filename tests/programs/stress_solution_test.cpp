@@ -1,0 +1,262 @@
+// stress-solution as a user runs it: the planted fault of each fixture found and shrunk, the kept
+// case accepted by check-cases and failed again by grade-solution, a correct solution passing,
+// the same report for the same seed, and its usage errors, own failures and interrupts.
+#include "case_files/case_format.hpp"
+#include "support/process_watch.hpp"
+#include "support/reference_tally.hpp"
+#include "support/run_program.hpp"
+#include "support/temp_folder.hpp"
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace cases {
+namespace {
+
+using testing::read_file;
+using testing::run_program;
+using testing::RunOptions;
+using testing::TempFolder;
+
+const std::filesystem::path stress_solution = STRESS_SOLUTION_PATH;
+const std::string stress_fixture = STRESS_FIXTURE_PATH;
+// solve-case's own source, built without the sanitizers that no run under a memory limit can
+// carry.
+const std::string solve_case = UNSANITIZED_SOLVE_CASE_PATH;
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The lines after `heading` up to the next line that starts with a letter.
+std::vector<std::string> block_after(const std::vector<std::string>& lines,
+                                     const std::string& heading) {
+    std::vector<std::string> block;
+    auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& candidate) {
+        return candidate.starts_with(heading);
+    });
+    if (line == lines.end()) {
+        return block;
+    }
+    for (++line; line != lines.end() && !line->empty() && !std::isalpha(line->front()); ++line) {
+        block.push_back(*line);
+    }
+    return block;
+}
+
+std::string line_starting(const std::vector<std::string>& lines, const std::string& start) {
+    for (const std::string& line : lines) {
+        if (line.starts_with(start)) {
+            return line;
+        }
+    }
+    return "(no line starts with " + start + ")";
+}
+
+struct PlantedFault {
+    const char* fault;
+    std::vector<std::string> limits;
+    std::vector<std::uint32_t> shrunk;
+    std::string verdict; // on the shrunk input, as far as every platform words it alike
+};
+
+void PrintTo(const PlantedFault& row, std::ostream* out) {
+    *out << row.fault;
+}
+
+class StressSolutionFinds : public ::testing::TestWithParam<PlantedFault> {};
+
+TEST_P(StressSolutionFinds, ShrinksKeepsAndGradesIt) {
+    const PlantedFault& row = GetParam();
+    const TempFolder kept;
+    ASSERT_EQ(run_program(GEN_CASES_PATH, RunOptions(kept.path())).exit_status, 0);
+    std::vector<std::string> arguments = {"--seed", "1",      "--tries",
+                                          "300",    "--keep", kept.path().string()};
+    arguments.insert(arguments.end(), row.limits.begin(), row.limits.end());
+    arguments.insert(arguments.end(), {"--", stress_fixture, row.fault});
+    const auto result = run_program(stress_solution, RunOptions(kept.path(), arguments));
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.standard_error, "");
+
+    const auto lines = lines_of(result.standard_output);
+    EXPECT_EQ(lines.front(), "seed 1, 300 tries");
+    EXPECT_TRUE(line_starting(lines, "try ").find(" of seed 1 fails on ") != std::string::npos);
+    EXPECT_EQ(block_after(lines, "shrunk in "), lines_of(input_file_text(row.shrunk)));
+    const Answer expected = testing::reference_tally(row.shrunk);
+    EXPECT_EQ(block_after(lines, "expected answer:"), lines_of(answer_file_text(expected)));
+    EXPECT_TRUE(line_starting(lines, "the solution on it: ")
+                    .starts_with("the solution on it: " + row.verdict))
+        << result.standard_output;
+    EXPECT_EQ(lines.back(), "kept as .1.in and .1.out in " + kept.path().string());
+
+    EXPECT_EQ(read_file(kept.path() / ".1.in"), input_file_text(row.shrunk));
+    EXPECT_EQ(read_file(kept.path() / ".1.out"), answer_file_text(expected));
+    const auto check = run_program(CHECK_CASES_PATH, RunOptions(kept.path()));
+    EXPECT_EQ(check.exit_status, 0) << check.standard_output;
+    EXPECT_EQ(line_starting(lines_of(check.standard_output), "case 1: "),
+              "case 1: ok, best multiplicity " + std::to_string(expected.best_multiplicity) + ", " +
+                  std::to_string(expected.best_sums.size()) +
+                  (expected.best_sums.size() == 1 ? " sum" : " sums"));
+
+    // Graded alone, so that a slow solution does not spend its limit on every generated case.
+    const TempFolder graded;
+    for (const char* name : {".1.in", ".1.out"}) {
+        std::filesystem::copy_file(kept.path() / name, graded.path() / name);
+    }
+    std::vector<std::string> grading = {"--cases", graded.path().string()};
+    grading.insert(grading.end(), row.limits.begin(), row.limits.end());
+    grading.insert(grading.end(), {"--", stress_fixture, row.fault});
+    const auto grade = run_program(GRADE_SOLUTION_PATH, RunOptions(graded.path(), grading));
+    EXPECT_EQ(grade.exit_status, 1);
+    EXPECT_TRUE(lines_of(grade.standard_output).front().starts_with("case 1: " + row.verdict))
+        << grade.standard_output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, StressSolutionFinds,
+    ::testing::Values(PlantedFault{"duplicates-dropped",
+                                   {},
+                                   {1, 1},
+                                   "wrong answer: line 1, token 1: 1, expected 2"},
+                      PlantedFault{"no-ties-unlisted",
+                                   {},
+                                   {1},
+                                   "wrong answer: line 2, token 1: the output ends, expected 0"},
+                      PlantedFault{"fixed-table",
+                                   {},
+                                   std::vector<std::uint32_t>(12, 1),
+                                   "runtime error: killed by SIGABRT"},
+                      PlantedFault{"fixed-table-and-duplicates-dropped",
+                                   {},
+                                   std::vector<std::uint32_t>(12, 1),
+                                   "runtime error: killed by SIGABRT"},
+                      PlantedFault{"narrow-count",
+                                   {},
+                                   std::vector<std::uint32_t>(19, 1),
+                                   "wrong answer: line 1, token 1: 26842, expected 92378"},
+                      // 3^20 steps against half a second of CPU time: a margin no load can close.
+                      PlantedFault{"exponential",
+                                   {"--time-limit", "0.5"},
+                                   std::vector<std::uint32_t>(20, 1),
+                                   "time limit exceeded"}),
+    [](const auto& info) {
+        std::string name;
+        for (const char character : std::string(info.param.fault)) {
+            if (character != '-') {
+                name += character;
+            }
+        }
+        return name;
+    });
+
+TEST(StressSolution, ACorrectSolutionPassesAndNothingIsKept) {
+    const TempFolder kept;
+    const auto result = run_program(
+        stress_solution, RunOptions(kept.path(), {"--tries", "200", "--seed", "5", "--keep",
+                                                  kept.path().string(), solve_case}));
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.standard_output, "seed 5, 200 tries\nall 200 tries passed\n");
+    EXPECT_EQ(result.standard_error, "");
+    EXPECT_TRUE(kept.names().empty());
+}
+
+// Without --seed the clock's seed is printed, and giving it back gives the same report.
+TEST(StressSolution, TheSameSeedGivesTheSameReport) {
+    const TempFolder where;
+    const std::vector<std::string> command = {"--", stress_fixture, "duplicates-dropped"};
+    std::vector<std::string> arguments = {"--tries", "50"};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    const auto first = run_program(stress_solution, RunOptions(where.path(), arguments));
+    ASSERT_TRUE(first.standard_output.starts_with("seed ")) << first.standard_output;
+    const std::string seed = first.standard_output.substr(5, first.standard_output.find(',') - 5);
+    arguments = {"--seed", seed, "--tries", "50"};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    const auto again = run_program(stress_solution, RunOptions(where.path(), arguments));
+    EXPECT_EQ(again.standard_output, first.standard_output);
+    EXPECT_EQ(again.exit_status, first.exit_status);
+}
+
+TEST(StressSolution, UsageErrorsAndOwnFailures) {
+    const TempFolder where;
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message; // the first line on standard error
+    } table[] = {
+        {{}, "stress-solution: no command given"},
+        {{"--tries"}, "stress-solution: --tries needs a value"},
+        {{"--tries", "0", "true"},
+         "stress-solution: --tries takes a count from 1 to 1000000000, "
+         "not 0"},
+        {{"--tries", "1e3", "true"},
+         "stress-solution: --tries takes a count from 1 to "
+         "1000000000, not 1e3"},
+        {{"--seed", "-1", "true"},
+         "stress-solution: --seed takes a number from 0 to "
+         "18446744073709551615, not -1"},
+        {{"--time-limit", "0", "true"},
+         "stress-solution: --time-limit takes seconds above 0 up "
+         "to 3600, not 0"},
+        {{"--memory-limit", "0", "true"},
+         "stress-solution: --memory-limit takes MiB from 1 to "
+         "1048576, not 0"},
+        {{"--jobs", "2", "true"}, "stress-solution: unknown option --jobs"},
+        {{"--keep", (where.path() / "missing").string(), "true"},
+         "stress-solution: cannot list folder " + (where.path() / "missing").string() +
+             ": No such file or directory"},
+        {{"--tries", "1", (where.path() / "missing").string()},
+         "stress-solution: cannot run " + (where.path() / "missing").string() +
+             ": No such file or directory"},
+    };
+    for (const auto& row : table) {
+        const auto result = run_program(stress_solution, RunOptions(where.path(), row.arguments));
+        EXPECT_EQ(result.exit_status, 2) << row.message;
+        EXPECT_EQ(lines_of(result.standard_error).front(), row.message);
+    }
+    EXPECT_TRUE(where.names().empty());
+}
+
+// On a terminal a progress line comes first and is wiped before the report; not elsewhere, as
+// the exact reports above show.
+TEST(StressSolution, ShowsProgressOnATerminalOnly) {
+    const TempFolder where;
+    const std::string command = "'" + stress_solution.string() + "' --tries 20 --seed 3 '" +
+                                solve_case + "'";
+    const auto result =
+        run_program("/usr/bin/script", RunOptions(where.path(), {"-qec", command, "/dev/null"}));
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_NE(result.standard_output.find("0 tries, 0 tries/s, n = "), std::string::npos)
+        << result.standard_output;
+    EXPECT_NE(result.standard_output.find("\r\x1b[Kall 20 tries passed"), std::string::npos)
+        << result.standard_output;
+}
+
+// An interrupt ends the run in progress, with its process group and the scratch space.
+TEST(StressSolution, AnInterruptEndsTheRunAndExitsWithTwo) {
+    const TempFolder where;
+    const TempFolder scratch;
+    const std::string pid_file = (where.path() / "pid").string();
+    const std::string script =
+        "TMPDIR='" + scratch.path().string() + "' env --default-signal=INT '" +
+        stress_solution.string() + "' --time-limit 100 -- '" + FIXTURE_SOLUTION_PATH + "' sleep '" +
+        pid_file + "' > '" + (where.path() / "report").string() +
+        "' & stress=$!\n"
+        "while [ ! -s '" +
+        pid_file +
+        "' ]; do sleep 0.01; done\n"
+        "sleep 0.2; kill -INT $stress; wait $stress; echo \"exit $?\"; cat '" +
+        pid_file + "'\n";
+    const auto result = run_program("/bin/sh", RunOptions(where.path(), {"-c", script}));
+    EXPECT_EQ(result.standard_error, "stress-solution: interrupted by SIGINT\n");
+    ASSERT_TRUE(result.standard_output.starts_with("exit 2\n")) << result.standard_output;
+    const pid_t solution = std::stoi(result.standard_output.substr(7));
+    EXPECT_TRUE(testing::process_ends_soon(solution)) << "process " << solution << " survived";
+    EXPECT_TRUE(scratch.names().empty());
+}
+
+} // namespace
+} // namespace cases
