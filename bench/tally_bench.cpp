@@ -7,9 +7,10 @@
 // on the first N drawn attempts and on N / 4 random sets of small elements, and reports every
 // difference (exit status 1 if there is any).
 #include "generator/elements.hpp"
+#include "ratio_reporter.hpp"
 #include "support/reference_tally.hpp"
 #include "tally/relation_tally.hpp"
-#include "tally/subset_sum_tally.hpp"
+#include "tally/merge_tally.hpp"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <map>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,11 +30,11 @@ namespace {
 // The generator's first attempts, rejected ones among them, or only those it accepts.
 std::vector<cases::Elements> drawn_sets(std::size_t count, bool accepted_only) {
     cases::LcgDraws draws;
-    cases::SubsetSumCounter counter;
+    cases::MergeTally merge;
     std::vector<cases::Elements> sets;
     while (sets.size() < count) {
         const cases::Elements elements = cases::draw_elements(draws);
-        if (!accepted_only || cases::is_accepted(counter.count(elements))) {
+        if (!accepted_only || cases::is_accepted(merge.count(elements))) {
             sets.push_back(elements);
         }
     }
@@ -58,10 +60,10 @@ void BM_RelationTally(benchmark::State& state) {
 
 void BM_MergeTally(benchmark::State& state) {
     const std::vector<cases::Elements>& sets = sets_of(state);
-    cases::SubsetSumCounter counter;
+    cases::MergeTally merge;
     std::size_t index = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(counter.count(sets[index++ % sets.size()]));
+        benchmark::DoNotOptimize(merge.count(sets[index++ % sets.size()]));
     }
 }
 
@@ -97,55 +99,40 @@ BENCHMARK(BM_MapEnumeration)
     ->Iterations(4)
     ->ComputeStatistics("min", smallest);
 
-// The console report, plus the ratios of the tallies' times once they have run. With repetitions
-// the ratios are of the minima and of the medians; without, of the single runs.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_None) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const std::string figure =
-                run.run_type == Run::RT_Iteration ? "single" : run.aggregate_name;
-            times_[figure][run.run_name.function_name + "/" + run.run_name.args] =
-                run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (const char* figure : {"min", "median", "single"}) {
-            const auto found = times_.find(figure);
-            if (found == times_.end() ||
-                (figure == std::string_view("single") && times_.count("min") != 0)) {
-                continue;
-            }
-            const auto& times = found->second;
-            ratio(times, figure, "BM_MergeTally/accepted_only:0",
-                  "BM_RelationTally/accepted_only:0");
-            ratio(times, figure, "BM_MergeTally/accepted_only:1",
-                  "BM_RelationTally/accepted_only:1");
-            ratio(times, figure, "BM_MapEnumeration/accepted_only:0",
-                  "BM_RelationTally/accepted_only:0");
-            ratio(times, figure, "BM_MapEnumeration/accepted_only:0",
-                  "BM_MergeTally/accepted_only:0");
+// solve-case's tally by element count, built afresh each time as a run of solve-case builds it:
+// the first n elements of accepted drawn sets, or of drawn sets whose sums are all distinct (so
+// are those of every part of them, and all 2^n are listed through the merge tally).
+std::vector<cases::Elements> distinct_sets(std::size_t count) {
+    cases::LcgDraws draws;
+    cases::MergeTally merge;
+    std::vector<cases::Elements> sets;
+    while (sets.size() < count) {
+        const cases::Elements elements = cases::draw_elements(draws);
+        if (!cases::is_accepted(merge.count(elements))) {
+            sets.push_back(elements);
         }
     }
+    return sets;
+}
 
-private:
-    static void ratio(const std::map<std::string, double>& times, const char* figure,
-                      const std::string& slower, const std::string& faster) {
-        const auto slow = times.find(slower);
-        const auto fast = times.find(faster);
-        if (slow != times.end() && fast != times.end()) {
-            std::printf("%-6s %s / %s: %.1f times\n", figure, slower.c_str(), faster.c_str(),
-                        slow->second / fast->second);
-        }
+const std::vector<cases::Elements> distinct = distinct_sets(2);
+
+void BM_ModelAnswerOfSize(benchmark::State& state) {
+    const std::vector<cases::Elements>& sets = state.range(0) == 0 ? accepted : distinct;
+    const auto size = static_cast<std::size_t>(state.range(1));
+    std::size_t index = 0;
+    for (auto _ : state) {
+        cases::RelationTally tally;
+        const cases::Elements& elements = sets[index++ % sets.size()];
+        benchmark::DoNotOptimize(tally.count(std::span(elements).first(size), cases::Listing::full));
     }
+}
+BENCHMARK(BM_ModelAnswerOfSize)
+    ->Unit(benchmark::kMicrosecond)
+    ->ArgNames({"distinct", "n"})
+    ->ArgsProduct({{0, 1}, benchmark::CreateDenseRange(1, 20, 1)})
+    ->ComputeStatistics("min", smallest);
 
-    std::map<std::string, std::map<std::string, double>> times_;
-};
 
 // What a soak found in one family of sets.
 struct SoakTally {
@@ -158,7 +145,7 @@ struct SoakTally {
 };
 
 template <typename Elements>
-void soak_one(cases::RelationTally& relations, cases::SubsetSumCounter& merge,
+void soak_one(cases::RelationTally& relations, cases::MergeTally& merge,
               const Elements& elements, cases::Listing listing, SoakTally& tally) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
@@ -194,7 +181,7 @@ void print_soak(const char* family, const SoakTally& tally) {
 
 int soak(long attempts) {
     cases::RelationTally relations;
-    cases::SubsetSumCounter merge;
+    cases::MergeTally merge;
     SoakTally drawn;
     cases::LcgDraws draws;
     for (long attempt = 0; attempt < attempts; ++attempt) {
@@ -235,7 +222,12 @@ int main(int argc, char** argv) {
         }
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RatioReporter reporter({
+        {"BM_MergeTally/accepted_only:0", "BM_RelationTally/accepted_only:0"},
+        {"BM_MergeTally/accepted_only:1", "BM_RelationTally/accepted_only:1"},
+        {"BM_MapEnumeration/accepted_only:0", "BM_RelationTally/accepted_only:0"},
+        {"BM_MapEnumeration/accepted_only:0", "BM_MergeTally/accepted_only:0"},
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 }

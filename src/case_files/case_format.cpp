@@ -8,12 +8,6 @@ namespace cases {
 
 namespace {
 
-void append_decimal(std::string& text, std::uint64_t value) {
-    std::array<char, 20> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-    text.append(digits.data(), end);
-}
-
 std::size_t decimal_digits(std::uint64_t value) {
     std::size_t digits = 1;
     for (; value >= 10; value /= 10) {
@@ -22,16 +16,20 @@ std::size_t decimal_digits(std::uint64_t value) {
     return digits;
 }
 
-// `head` and the line end, then every number of `list` followed by one space.
+// `head` and the line end, then every number of `list` followed by one space. Written in place
+// into room for the longest numbers: appending a million sums one by one took half of a run of
+// solve-case on an input whose sums are all distinct.
 std::string two_line_file(std::uint64_t head, std::span<const std::uint32_t> list) {
-    std::string text;
-    text.reserve(24 + list.size() * 11); // a sum has at most 10 digits
-    append_decimal(text, head);
-    text += line_end;
+    constexpr std::size_t longest_head = 20;
+    constexpr std::size_t longest_number = 10; // an element or a sum below 2^32
+    std::string text(longest_head + line_end.size() + list.size() * (longest_number + 1), '\0');
+    char* out = std::to_chars(text.data(), text.data() + longest_head, head).ptr;
+    out = std::copy(line_end.begin(), line_end.end(), out);
     for (const std::uint32_t value : list) {
-        append_decimal(text, value);
-        text += ' ';
+        out = std::to_chars(out, out + longest_number, value).ptr;
+        *out++ = ' ';
     }
+    text.resize(static_cast<std::size_t>(out - text.data()));
     return text;
 }
 
@@ -121,7 +119,8 @@ bool is_generated_case(int case_number) {
 
 CaseRules rules_of_case(int case_number) {
     if (is_generated_case(case_number)) {
-        return {generated_element_count, generated_element_count, 2};
+        return {generated_element_count, generated_element_count,
+                least_generated_best_multiplicity};
     }
     return {1, max_element_count, 1};
 }

@@ -23,6 +23,8 @@ namespace cases {
 inline constexpr int generated_first_case = 16;
 inline constexpr int generated_last_case = 30;
 inline constexpr std::size_t generated_element_count = 20;
+// A drawn attempt whose best multiplicity is lower (all its sums distinct) is no case.
+inline constexpr std::uint32_t least_generated_best_multiplicity = 2;
 
 inline constexpr std::size_t max_element_count = 20;
 inline constexpr std::uint32_t element_limit = 100'000'000; // every element lies below it

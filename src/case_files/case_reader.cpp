@@ -2,6 +2,8 @@
 
 #include "failure.hpp"
 
+#include <algorithm>
+
 namespace cases {
 
 namespace {
@@ -51,13 +53,19 @@ public:
         if (text_[offset_] == '0' && offset_ + 1 < text_.size() && is_digit(text_[offset_ + 1])) {
             fail("leading zero in " + what);
         }
+        // Locals, not the members: a store through the text's characters could alias them, so
+        // a loop on the members would reload them at every digit of a 10 MB answer file.
+        const char* const text = text_.data();
+        std::size_t offset = offset_;
         std::uint64_t value = 0;
-        while (at_digit()) {
+        while (offset < text_.size() && is_digit(text[offset])) {
             if (value <= largest) { // saturates instead of overflowing on absurd lengths
-                value = value * 10 + static_cast<std::uint64_t>(text_[offset_] - '0');
+                value = value * 10 + static_cast<std::uint64_t>(text[offset] - '0');
             }
-            advance();
+            ++offset;
         }
+        column_ += offset - offset_;
+        offset_ = offset;
         if (value > largest) {
             fail_at(line_, start, what + " is larger than " + std::to_string(largest));
         }
@@ -198,6 +206,11 @@ AnswerFile read_answer_file(std::string_view name, std::string_view text, const 
     // Each best sum is reached by `best` of the subsets.
     const std::uint64_t most_sums = subsets / best;
     const std::uint64_t largest_sum = std::uint64_t{max_element} * element_count;
+    // Every sum takes at least two bytes, its digit and its space.
+    const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(most_sums, text.size() / 2));
+    answer.best_sums.reserve(room);
+    file.sum_columns.reserve(room + 1);
+    const std::string sum_name = "a sum"; // made once, not twice for each of a million sums
     do {
         if (answer.best_sums.size() == most_sums) {
             cursor.fail("more than " + std::to_string(most_sums) + " sums, the most that " +
@@ -205,7 +218,7 @@ AnswerFile read_answer_file(std::string_view name, std::string_view text, const 
                         std::to_string(best));
         }
         const std::size_t column = cursor.column();
-        const Sum sum = static_cast<Sum>(cursor.number("a sum", largest_sum));
+        const Sum sum = static_cast<Sum>(cursor.number(sum_name, largest_sum));
         if (!answer.best_sums.empty() && sum <= answer.best_sums.back()) {
             cursor.fail_at(2, column,
                            "sums out of order (" + std::to_string(sum) + " after " +
@@ -213,7 +226,7 @@ AnswerFile read_answer_file(std::string_view name, std::string_view text, const 
         }
         answer.best_sums.push_back(sum);
         file.sum_columns.push_back(static_cast<std::uint32_t>(column));
-        cursor.space_after("a sum");
+        cursor.space_after(sum_name);
     } while (cursor.at_digit());
     file.sum_columns.push_back(static_cast<std::uint32_t>(cursor.column()));
     cursor.end_after("the last sum");

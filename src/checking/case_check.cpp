@@ -1,14 +1,21 @@
 #include "checking/case_check.hpp"
 
-#include "checking/plain_tally.hpp"
+#include "checking/provenance.hpp"
 #include "failure.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <charconv>
 #include <exception>
+#include <limits>
 #include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace cases {
 
@@ -44,6 +51,89 @@ void compare_answers(const std::string& name, const AnswerFile& written, const A
     }
 }
 
+// Whether `text` is exactly `sums` as answer_file_text writes them, each followed by its space,
+// compared block by block as they are formed: a million-sum answer is never written whole.
+bool is_written_sums(std::string_view text, std::span<const Sum> sums) {
+    constexpr std::size_t block = 4096;
+    constexpr std::size_t longest_sum = 10; // below 2^32
+    std::array<char, block + longest_sum + 1> formed{};
+    std::size_t filled = 0;
+    std::size_t compared = 0;
+    const auto compare_formed = [&] {
+        if (text.substr(compared, filled) != std::string_view(formed.data(), filled)) {
+            return false;
+        }
+        compared += filled;
+        filled = 0;
+        return true;
+    };
+    for (const Sum sum : sums) {
+        char* const start = formed.data() + filled;
+        char* const end = std::to_chars(start, start + longest_sum, sum).ptr;
+        *end = ' ';
+        filled += static_cast<std::size_t>(end - start) + 1;
+        if (filled >= block && !compare_formed()) {
+            return false;
+        }
+    }
+    return compare_formed() && compared == text.size();
+}
+
+// How many bytes the first `count` of the ascending `sums` take as written, spaces included: each
+// takes one digit and its space, and one more digit for each power of ten it reaches.
+std::size_t written_size(std::span<const Sum> sums, std::size_t count) {
+    std::size_t size = 2 * count;
+    for (std::uint64_t power = 10; power <= std::numeric_limits<Sum>::max(); power *= 10) {
+        const auto reaching = static_cast<std::size_t>(
+            std::lower_bound(sums.begin(), sums.end(), power) - sums.begin());
+        size += count > reaching ? count - reaching : 0;
+    }
+    return size;
+}
+
+// Whether `text` is exactly what answer_file_text writes for `answer`. A long list of sums, that
+// of a hand-made case whose sums are all distinct, is compared in parts on threads of their own:
+// on its own thread it was the longest step of a whole check.
+bool is_written_answer(std::string_view text, const Answer& answer) {
+    std::array<char, 20> best{};
+    char* const best_end =
+        std::to_chars(best.data(), best.data() + best.size(), answer.best_multiplicity).ptr;
+    const std::string head = std::string(best.data(), best_end) + std::string(line_end);
+    if (!text.starts_with(head)) {
+        return false;
+    }
+    text.remove_prefix(head.size());
+    const std::span<const Sum> sums = answer.best_sums;
+    if (written_size(sums, sums.size()) != text.size()) {
+        return false;
+    }
+    constexpr std::size_t parts = 4;
+    constexpr std::size_t shortest_part = std::size_t{1} << 16;
+    if (sums.size() < parts * shortest_part) {
+        return is_written_sums(text, sums);
+    }
+    std::array<bool, parts> matches{};
+    const auto compare_part = [&](std::size_t part) {
+        const std::size_t first = sums.size() * part / parts;
+        const std::size_t end = sums.size() * (part + 1) / parts;
+        const std::size_t from = written_size(sums, first);
+        matches[part] = is_written_sums(text.substr(from, written_size(sums, end) - from),
+                                        sums.subspan(first, end - first));
+    };
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t part = 1; part < parts; ++part) {
+            try {
+                helpers.emplace_back(compare_part, part);
+            } catch (const std::system_error&) { // no thread to be had: compared here instead
+                compare_part(part);
+            }
+        }
+        compare_part(0);
+    }
+    return std::all_of(matches.begin(), matches.end(), [](bool match) { return match; });
+}
+
 std::string missing_files(const DiscoveredCase& found) {
     const std::string input_name = input_file_name(found.case_number);
     const std::string answer_name = answer_file_name(found.case_number);
@@ -53,35 +143,85 @@ std::string missing_files(const DiscoveredCase& found) {
     return (found.has_input ? answer_name : input_name) + " is missing";
 }
 
-} // namespace
-
-CaseVerdict check_case(CaseFileSource& files, const std::filesystem::path& folder,
-                       const DiscoveredCase& found) {
-    CaseVerdict verdict;
+// The first step of a check, on the calling thread: the input read into `verdict`. Returns
+// false, with the case's fault, when there is no input to tally.
+bool read_case_input(CaseFileSource& files, const std::filesystem::path& folder,
+                     const DiscoveredCase& found, CaseVerdict& verdict) {
     verdict.case_number = found.case_number;
+    const std::string input_name = input_file_name(found.case_number);
+    try {
+        if (!found.has_input) {
+            throw Failure(missing_files(found));
+        }
+        verdict.elements =
+            read_input_file(input_name,
+                            files.load(folder / input_name, input_name,
+                                       max_input_file_size(rules_of_case(found.case_number))),
+                            rules_of_case(found.case_number));
+        return true;
+    } catch (const Failure& failure) {
+        verdict.description = failure.what();
+        return false;
+    }
+}
+
+// The two halves of the rest of a check, which may run on different threads at once: the
+// answer recomputed from the input, and the answer file loaded. An input without its answer is
+// tallied all the same, for the provenance check.
+struct CaseWork {
+    Answer expected;
+    std::string answer_text;
+    std::string load_failure; // the message, if the answer file could not be loaded
+    std::atomic<int> halves_done{0};
+};
+
+void tally_case(const DiscoveredCase& found, PlainTally& tally, CaseVerdict& verdict,
+                CaseWork& work) {
+    // Sums that are all distinct fail a case that needs more, so it needs no listing.
+    const bool listed =
+        found.has_answer && rules_of_case(found.case_number).least_best_multiplicity <= 1;
+    work.expected =
+        tally.count(verdict.elements, listed ? DistinctSums::listed : DistinctSums::unlisted);
+    verdict.recomputed_best_multiplicity = work.expected.best_multiplicity;
+}
+
+void load_answer(CaseFileSource& files, const std::filesystem::path& folder,
+                 const DiscoveredCase& found, const CaseVerdict& verdict, CaseWork& work) {
+    if (!found.has_answer) {
+        return;
+    }
+    const std::string answer_name = answer_file_name(found.case_number);
+    try {
+        work.answer_text = files.load(
+            folder / answer_name, answer_name,
+            max_answer_file_size(rules_of_case(found.case_number), verdict.elements.size()));
+    } catch (const Failure& failure) {
+        work.load_failure = failure.what();
+    }
+}
+
+// Once both halves are done: the verdict, with the faults in the order a reader meets them.
+void judge_case(const DiscoveredCase& found, CaseWork& work, CaseVerdict& verdict) {
     const std::string input_name = input_file_name(found.case_number);
     const std::string answer_name = answer_file_name(found.case_number);
     const CaseRules rules = rules_of_case(found.case_number);
+    const Answer& expected = work.expected;
     try {
-        if (found.has_input) {
-            const std::string input_text =
-                files.load(folder / input_name, input_name, max_input_file_size(rules));
-            verdict.elements = read_input_file(input_name, input_text, rules);
-        }
-        if (!found.has_input || !found.has_answer) {
+        if (!found.has_answer) {
             throw Failure(missing_files(found));
         }
-        const Answer expected = plain_tally(verdict.elements);
-        verdict.recomputed_best_multiplicity = expected.best_multiplicity;
         if (expected.best_multiplicity < rules.least_best_multiplicity) {
             throw Failure(input_name + ": all subset sums are distinct, so this is no case");
         }
-        const std::string answer_text =
-            files.load(folder / answer_name, answer_name,
-                       max_answer_file_size(rules, verdict.elements.size()));
-        const AnswerFile answer =
-            read_answer_file(answer_name, answer_text, rules, verdict.elements.size());
-        compare_answers(answer_name, answer, expected, input_name);
+        if (!work.load_failure.empty()) {
+            throw Failure(work.load_failure);
+        }
+        // Any other text, CRLF line ends or a fault, is read strictly.
+        if (!is_written_answer(work.answer_text, expected)) {
+            const AnswerFile answer =
+                read_answer_file(answer_name, work.answer_text, rules, verdict.elements.size());
+            compare_answers(answer_name, answer, expected, input_name);
+        }
         verdict.verified = true;
         verdict.description = "ok, best multiplicity " +
                               std::to_string(expected.best_multiplicity) + ", " +
@@ -90,11 +230,71 @@ CaseVerdict check_case(CaseFileSource& files, const std::filesystem::path& folde
     } catch (const Failure& failure) {
         verdict.description = failure.what();
     }
+    // The answer's text and sums, some megabytes for a hand-made case, go now.
+    work.expected = {};
+    work.answer_text.clear();
+    work.answer_text.shrink_to_fit();
+}
+
+// Runs task(index, tally) for every index below `count` on up to `threads` threads, each with a
+// tally of its own; the calling thread's is `own`. The first exception of any thread (out of
+// memory, most likely) stops the others and is thrown here.
+template <typename Task>
+void run_in_parallel(std::size_t count, unsigned threads, PlainTally& own, const Task& task) {
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failure_lock;
+    const auto guarded = [&](const auto& work) {
+        try {
+            work();
+        } catch (...) {
+            const std::lock_guard lock(failure_lock);
+            failure = std::current_exception();
+            next = count;
+        }
+    };
+    const auto work = [&](PlainTally& tally) {
+        for (std::size_t index = next++; index < count; index = next++) {
+            task(index, tally);
+        }
+    };
+    std::vector<std::jthread> workers;
+    const std::size_t helpers = std::min<std::size_t>(std::max(threads, 1U), count) - 1;
+    for (std::size_t started = 0; started < helpers; ++started) {
+        try {
+            workers.emplace_back([&] {
+                guarded([&] {
+                    PlainTally tally;
+                    work(tally);
+                });
+            });
+        } catch (const std::system_error&) { // no thread to be had: the others do its share
+            break;
+        }
+    }
+    guarded([&] { work(own); });
+    workers.clear();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+} // namespace
+
+CaseVerdict check_case(CaseFileSource& files, const std::filesystem::path& folder,
+                       const DiscoveredCase& found, PlainTally& tally) {
+    CaseVerdict verdict;
+    if (read_case_input(files, folder, found, verdict)) {
+        CaseWork work;
+        tally_case(found, tally, verdict, work);
+        load_answer(files, folder, found, verdict, work);
+        judge_case(found, work, verdict);
+    }
     return verdict;
 }
 
-std::vector<CaseVerdict> check_cases(CaseFileSource& files, const std::filesystem::path& folder,
-                                     const CaseFolder& found, unsigned threads) {
+FolderVerdicts check_cases(CaseFileSource& files, const std::filesystem::path& folder,
+                           const CaseFolder& found, DrawSource& draws, unsigned threads) {
     std::vector<DiscoveredCase> wanted = found.cases;
     for (int number = generated_first_case; number <= generated_last_case; ++number) {
         if (std::none_of(wanted.begin(), wanted.end(), [number](const DiscoveredCase& present) {
@@ -108,35 +308,42 @@ std::vector<CaseVerdict> check_cases(CaseFileSource& files, const std::filesyste
                   return left.case_number < right.case_number;
               });
 
-    std::vector<CaseVerdict> verdicts(wanted.size());
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failure_lock;
-    const auto work = [&] {
-        try {
-            for (std::size_t index = next++; index < wanted.size(); index = next++) {
-                verdicts[index] = check_case(files, folder, wanted[index]);
-            }
-        } catch (...) { // out of memory, most likely: carried to the caller's thread
-            const std::lock_guard lock(failure_lock);
-            failure = std::current_exception();
-            next = wanted.size();
-        }
-    };
-    std::vector<std::jthread> workers;
-    const std::size_t helpers = std::min<std::size_t>(std::max(threads, 1U), wanted.size()) - 1;
-    for (std::size_t started = 0; started < helpers; ++started) {
-        try {
-            workers.emplace_back(work);
-        } catch (const std::system_error&) { // no thread to be had: the others do its share
-            break;
+    // The inputs first, since they decide which of the generator's attempts need a tally; then
+    // the tallies of both, all on the threads.
+    FolderVerdicts verdicts;
+    verdicts.cases.resize(wanted.size());
+    std::vector<std::size_t> to_tally;
+    for (std::size_t index = 0; index < wanted.size(); ++index) {
+        if (read_case_input(files, folder, wanted[index], verdicts.cases[index])) {
+            to_tally.push_back(index);
         }
     }
-    work();
-    workers.clear();
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    GeneratorReplay replay(draws);
+    const std::vector<std::size_t> recounts = replay.attempts_to_recount(verdicts.cases);
+    // Each case is two tasks, its answer file loaded and its input tallied; whichever ends last
+    // judges the case. The loads come first: they are short, and a large one then runs beside
+    // its tally.
+    std::vector<CaseWork> work(to_tally.size());
+    const std::size_t cases = to_tally.size();
+    PlainTally tally;
+    run_in_parallel(2 * cases + recounts.size(), threads, tally,
+                    [&](std::size_t task, PlainTally& own) {
+                        if (task >= 2 * cases) {
+                            replay.recount(recounts[task - 2 * cases], own);
+                            return;
+                        }
+                        const std::size_t index = to_tally[task % cases];
+                        CaseWork& its = work[task % cases];
+                        if (task < cases) {
+                            load_answer(files, folder, wanted[index], verdicts.cases[index], its);
+                        } else {
+                            tally_case(wanted[index], own, verdicts.cases[index], its);
+                        }
+                        if (++its.halves_done == 2) {
+                            judge_case(wanted[index], its, verdicts.cases[index]);
+                        }
+                    });
+    verdicts.differing_inputs = replay.differing_inputs(verdicts.cases, tally);
     return verdicts;
 }
 

@@ -4,6 +4,8 @@
 
 #include "case_files/case_discovery.hpp"
 #include "case_files/case_reader.hpp"
+#include "checking/plain_tally.hpp"
+#include "generator/draw_source.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -22,13 +24,20 @@ struct CaseVerdict {
     std::uint32_t recomputed_best_multiplicity = 0;
 };
 
-// Checks one case; `found` says which of its files `folder` holds.
+// Checks one case with `tally`; `found` says which of its files `folder` holds.
 CaseVerdict check_case(CaseFileSource& files, const std::filesystem::path& folder,
-                       const DiscoveredCase& found);
+                       const DiscoveredCase& found, PlainTally& tally);
 
-// Checks every case of `found` and every generated case number, present or not, in ascending
-// order, on up to `threads` threads at once; `files` must allow that.
-std::vector<CaseVerdict> check_cases(CaseFileSource& files, const std::filesystem::path& folder,
-                                     const CaseFolder& found, unsigned threads);
+struct FolderVerdicts {
+    std::vector<CaseVerdict> cases; // in ascending order of case number
+    std::vector<int> differing_inputs; // generated cases whose input is not the generator's
+};
+
+// Checks every case of `found` and every generated case number, present or not, and replays
+// `draws` to tell which generated inputs are not the generator's. Up to `threads` threads at
+// once tally the cases and the generator's attempts that no input matches, each thread with one
+// PlainTally; `files` must allow that.
+FolderVerdicts check_cases(CaseFileSource& files, const std::filesystem::path& folder,
+                           const CaseFolder& found, DrawSource& draws, unsigned threads);
 
 } // namespace cases

@@ -11,10 +11,10 @@
 
 namespace cases {
 
-// Each thread holds two lists of 2^20 sums (8 MB): four of them check the fifteen generated
-// cases in a quarter of a second, where fifteen save a tenth of it for three times the memory.
+// Each thread keeps a tally of some 0.6 MB: eight of them check the fifteen generated cases in
+// two rounds, within 8 MB in all.
 unsigned checking_threads() {
-    return std::clamp(std::thread::hardware_concurrency(), 1U, 4U);
+    return std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
 }
 
 int check_folder(const std::filesystem::path& folder, CaseFileSource& files, DrawSource& draws,
@@ -52,13 +52,14 @@ int check_folder(const std::filesystem::path& folder, CaseFileSource& files, Dra
         report_strays();
         return 1;
     }
-    const std::vector<CaseVerdict> verdicts = check_cases(files, folder, found, threads);
+    const FolderVerdicts checked = check_cases(files, folder, found, draws, threads);
+    const std::vector<CaseVerdict>& verdicts = checked.cases;
     for (const CaseVerdict& verdict : verdicts) {
         report.line("case " + std::to_string(verdict.case_number) + ": " + verdict.description);
     }
     report_ignored();
     report_strays();
-    report.line(provenance_line(inputs_differing_from_generator(verdicts, draws)));
+    report.line(provenance_line(checked.differing_inputs));
     const auto verified =
         std::count_if(verdicts.begin(), verdicts.end(),
                       [](const CaseVerdict& verdict) { return verdict.verified; });

@@ -1,15 +1,49 @@
 #include "checking/provenance.hpp"
 
-#include "checking/plain_tally.hpp"
 #include "generator/elements.hpp"
 
-#include <algorithm>
 #include <map>
+#include <set>
 
 namespace cases {
 
-std::vector<int> inputs_differing_from_generator(const std::vector<CaseVerdict>& verdicts,
-                                                 DrawSource& draws) {
+GeneratorReplay::GeneratorReplay(DrawSource& draws) : draws_(draws) {}
+
+const std::vector<std::uint32_t>& GeneratorReplay::attempt(std::size_t index) {
+    while (attempts_.size() <= index) {
+        const Elements drawn = draw_elements(draws_);
+        attempts_.emplace_back(drawn.begin(), drawn.end());
+    }
+    return attempts_[index];
+}
+
+std::vector<std::size_t>
+GeneratorReplay::attempts_to_recount(const std::vector<CaseVerdict>& verdicts) {
+    std::set<std::vector<std::uint32_t>> inputs;
+    for (const CaseVerdict& verdict : verdicts) {
+        if (!verdict.elements.empty()) {
+            inputs.insert(verdict.elements);
+        }
+    }
+    std::vector<std::size_t> unknown;
+    constexpr auto generated_cases =
+        static_cast<std::size_t>(generated_last_case - generated_first_case + 1);
+    for (std::size_t index = 0; index < generated_cases; ++index) {
+        if (!inputs.contains(attempt(index))) {
+            unknown.push_back(index);
+        }
+    }
+    recounted_best_.resize(attempts_.size(), 0);
+    return unknown;
+}
+
+void GeneratorReplay::recount(std::size_t attempt, PlainTally& tally) {
+    recounted_best_[attempt] =
+        tally.count(attempts_[attempt], DistinctSums::unlisted).best_multiplicity;
+}
+
+std::vector<int> GeneratorReplay::differing_inputs(const std::vector<CaseVerdict>& verdicts,
+                                                   PlainTally& tally) {
     std::map<std::vector<std::uint32_t>, std::uint32_t> known_best;
     std::map<int, const std::vector<std::uint32_t>*> folder_inputs;
     for (const CaseVerdict& verdict : verdicts) {
@@ -20,19 +54,22 @@ std::vector<int> inputs_differing_from_generator(const std::vector<CaseVerdict>&
             folder_inputs[verdict.case_number] = &verdict.elements;
         }
     }
-    const std::uint32_t least_best = rules_of_case(generated_first_case).least_best_multiplicity;
     std::vector<int> differing;
-    for (int case_number = generated_first_case; case_number <= generated_last_case;) {
-        const Elements drawn = draw_elements(draws);
-        const std::vector<std::uint32_t> attempt(drawn.begin(), drawn.end());
-        const auto known = known_best.find(attempt);
-        const std::uint32_t best =
-            known != known_best.end() ? known->second : plain_tally(attempt).best_multiplicity;
-        if (best < least_best) {
+    std::size_t index = 0;
+    for (int case_number = generated_first_case; case_number <= generated_last_case; ++index) {
+        const std::vector<std::uint32_t>& drawn = attempt(index);
+        std::uint32_t best = index < recounted_best_.size() ? recounted_best_[index] : 0;
+        if (best == 0) {
+            const auto known = known_best.find(drawn);
+            best = known != known_best.end()
+                       ? known->second
+                       : tally.count(drawn, DistinctSums::unlisted).best_multiplicity;
+        }
+        if (best < least_generated_best_multiplicity) {
             continue;
         }
         const auto input = folder_inputs.find(case_number);
-        if (input == folder_inputs.end() || *input->second != attempt) {
+        if (input == folder_inputs.end() || *input->second != drawn) {
             differing.push_back(case_number);
         }
         ++case_number;

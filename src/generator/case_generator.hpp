@@ -5,7 +5,7 @@
 #include "generator/draw_source.hpp"
 #include "generator/elements.hpp"
 #include "output/case_output.hpp"
-#include "tally/subset_sum_tally.hpp"
+#include "tally/merge_tally.hpp"
 
 #include <functional>
 #include <string>

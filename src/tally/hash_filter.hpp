@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace cases {
 
@@ -21,9 +21,14 @@ class HashFilter {
 public:
     static constexpr std::uint32_t hash_multiplier = multiplier;
 
-    HashFilter() : words_((std::size_t{1} << bits) / 64) {}
-
-    void clear() { std::fill(words_.begin(), words_.end(), 0); }
+    // Empties the filter; call it before the first use. The words are allocated here, so that a
+    // filter is zeroed once for each use and never before.
+    void clear() {
+        if (!words_) {
+            words_ = std::make_unique_for_overwrite<std::uint64_t[]>(word_count);
+        }
+        std::fill_n(words_.get(), word_count, 0);
+    }
 
     void insert(std::int32_t value) { insert_hash(static_cast<std::uint32_t>(value) * multiplier); }
 
@@ -38,7 +43,8 @@ public:
     }
 
 private:
-    std::vector<std::uint64_t> words_;
+    static constexpr std::size_t word_count = (std::size_t{1} << bits) / 64;
+    std::unique_ptr<std::uint64_t[]> words_;
 };
 
 } // namespace cases

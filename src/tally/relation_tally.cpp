@@ -231,11 +231,12 @@ void list_subset_sums(std::span<const std::uint32_t> elements, MatchingSubsets s
                 ++shifted;
             }
         }
+        // A positive element puts each shifted sum above its plain one, so the plain side is
+        // always the first to run out.
+        assert(plain == sums.size());
         while (shifted < sums.size()) {
             scratch[out++] = sums[shifted++] + element;
         }
-        std::copy(sums.begin() + static_cast<std::ptrdiff_t>(plain), sums.end(),
-                  scratch.begin() + static_cast<std::ptrdiff_t>(out));
         sums.swap(scratch);
     }
 }
@@ -243,7 +244,8 @@ void list_subset_sums(std::span<const std::uint32_t> elements, MatchingSubsets s
 } // namespace
 
 RelationTally::RelationTally(RelationLimits limits)
-    : passed_patterns_(power_of_three(max_half)), limits_{std::min(limits.relations, max_relations),
+    : passed_patterns_(std::make_unique_for_overwrite<std::uint32_t[]>(power_of_three(max_half))),
+      limits_{std::min(limits.relations, max_relations),
                                                           limits.search_steps, limits.listed_sums} {
 }
 
@@ -269,7 +271,7 @@ bool RelationTally::find_relations(std::span<const std::uint32_t> elements,
         [this](std::size_t, std::uint32_t hash) { first_filter_.insert_hash(hash); });
     // Some 1 % of the probes pass, so the branch is nearly always predicted, and the misses cost
     // no store.
-    std::uint32_t* const passed = passed_patterns_.data();
+    std::uint32_t* const passed = passed_patterns_.get();
     std::size_t passed_count = 0;
     second_sums.for_each(second_sums.products(0U - first_multiplier),
                          [&](std::size_t pattern, std::uint32_t hash) {
@@ -346,7 +348,7 @@ bool RelationTally::find_relations(std::span<const std::uint32_t> elements,
 Answer RelationTally::merge_fallback(std::span<const std::uint32_t> elements, TallyRoute why) {
     route_ = why;
     if (!merge_tally_) {
-        merge_tally_ = std::make_unique<SubsetSumCounter>();
+        merge_tally_ = std::make_unique<MergeTally>();
     }
     return merge_tally_->count(elements);
 }

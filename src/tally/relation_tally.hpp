@@ -1,10 +1,10 @@
 // The generator's default tally: the best multiplicity and best sums found from the few zero-sum
-// relations among the elements, with the merge tally (SubsetSumCounter) as its fallback.
+// relations among the elements, with the merge tally (MergeTally) as its fallback.
 #pragma once
 
 #include "case_files/case_format.hpp"
 #include "tally/hash_filter.hpp"
-#include "tally/subset_sum_tally.hpp"
+#include "tally/merge_tally.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -47,7 +47,7 @@ public:
     RelationTally& operator=(const RelationTally&) = delete;
 
     // `elements`: at most 20 positive values whose total fits in a Sum. Equals
-    // SubsetSumCounter::count, except that under Listing::accepted_only an attempt whose sums are
+    // MergeTally::count, except that under Listing::accepted_only an attempt whose sums are
     // all distinct gives {1, {}}.
     Answer count(std::span<const std::uint32_t> elements, Listing listing = Listing::full);
 
@@ -69,7 +69,8 @@ private:
     bool find_relations(std::span<const std::uint32_t> elements, std::size_t first_half);
     Answer merge_fallback(std::span<const std::uint32_t> elements, TallyRoute why);
 
-    std::vector<std::uint32_t> passed_patterns_; // those that passed a filter
+    // Those that passed a filter: some hundreds of a half's 3^10 patterns, so never initialised.
+    std::unique_ptr<std::uint32_t[]> passed_patterns_;
     // About 30,000 kept patterns in 2^21 bits let 1.4 % of the misses through; the candidates,
     // some thousand, are as sparse in 2^16 bits. The second filter hashes independently of the
     // first, which every candidate has passed.
@@ -81,7 +82,7 @@ private:
     std::vector<Relation> relations_;
     std::vector<Sum> listing_;
     std::vector<Sum> merged_;
-    std::unique_ptr<SubsetSumCounter> merge_tally_; // made on the first fallback only
+    std::unique_ptr<MergeTally> merge_tally_; // made on the first fallback only
     RelationLimits limits_;
     TallyRoute route_ = TallyRoute::relations;
 };

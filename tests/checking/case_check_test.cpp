@@ -2,7 +2,7 @@
 #include "generator/case_generator.hpp"
 #include "support/scripted_draws.hpp"
 #include "support/temp_folder.hpp"
-#include "tally/subset_sum_tally.hpp"
+#include "tally/merge_tally.hpp"
 
 #include <chrono>
 #include <future>
@@ -44,7 +44,8 @@ std::string with_lf(const std::string& text) {
 
 std::vector<CaseVerdict> check_folder_cases(const std::filesystem::path& folder) {
     PlatformFiles files;
-    return check_cases(files, folder, discover_cases(folder), 4);
+    LcgDraws draws;
+    return check_cases(files, folder, discover_cases(folder), draws, 4).cases;
 }
 
 TEST(CheckCases, VerifiesEveryGeneratedCaseWithLfAndWithCrlf) {
@@ -71,9 +72,9 @@ TEST(CheckCases, FailsEveryAnswerOfAFaultyGeneratorTally) {
     const TempFolder folder;
     LcgDraws draws;
     FolderOutput output(folder.path());
-    SubsetSumCounter counter;
-    generate_cases(draws, output, [&counter](const Elements& elements) {
-        Answer answer = counter.count(elements);
+    MergeTally merge;
+    generate_cases(draws, output, [&merge](const Elements& elements) {
+        Answer answer = merge.count(elements);
         ++answer.best_multiplicity;
         return answer;
     });
@@ -124,19 +125,52 @@ TEST(CheckCases, ChecksHandMadeCasesBesideTheGeneratedOnesInOrder) {
     EXPECT_EQ(verdicts[18].case_number, 100);
 }
 
+TEST(CheckCases, ComparesAnAnswerOfEverySumInPartsUpToItsLastSum) {
+    // Twenty elements whose 2^20 sums are all distinct: their answer is compared in four parts.
+    Elements threes = testing::powers_of_two();
+    for (std::uint32_t& element : threes) {
+        element *= 3;
+    }
+    const TempFolder folder;
+    write_file(folder.path() / ".1.in", input_file_text(threes));
+    const std::string answer = answer_file_text(MergeTally().count(threes));
+    PlatformFiles files;
+    PlainTally tally;
+    const auto verdict_for = [&](const std::string& text) {
+        write_file(folder.path() / ".1.out", text);
+        return check_case(files, folder.path(), {1, true, true}, tally).description;
+    };
+    EXPECT_EQ(verdict_for(answer), "ok, best multiplicity 1, 1048576 sums");
+    // One sum changed in each part, the first and the last sum and the last of the second part
+    // among them, keeping the order.
+    for (const Sum sum : {Sum{0}, Sum{3 * 300'000}, Sum{3 * 524'287}, Sum{3 * 600'000},
+                          Sum{3 * 900'000}, Sum{3 * ((1U << 20) - 1)}}) {
+        const std::string written = " " + std::to_string(sum) + " ";
+        const std::size_t at = sum == 0 ? answer.find("\n0 ") : answer.find(written);
+        ASSERT_NE(at, std::string::npos);
+        std::string damaged = answer;
+        damaged[at + written.size() - 2] = static_cast<char>(damaged[at + written.size() - 2] + 1);
+        const std::string description = verdict_for(damaged);
+        EXPECT_NE(description.find("sum " + std::to_string(sum + 1) + ", expected " +
+                                   std::to_string(sum)),
+                  std::string::npos)
+            << description;
+    }
+}
+
 // A case of known elements whose answer the tests damage: best multiplicity 2, sums s0 s1 ...
 class DamagedCase : public ::testing::Test {
 protected:
     void SetUp() override {
         LcgDraws draws;
         elements_ = draw_elements(draws);
-        expected_ = SubsetSumCounter().count(elements_);
+        expected_ = MergeTally().count(elements_);
         write_file(folder_.path() / ".16.in", input_file_text(elements_));
     }
 
     std::string verdict_for_answer(const std::string& text) {
         write_file(folder_.path() / ".16.out", text);
-        const CaseVerdict verdict = check_case(files_, folder_.path(), {16, true, true});
+        const CaseVerdict verdict = check_case(files_, folder_.path(), {16, true, true}, tally_);
         EXPECT_FALSE(verdict.verified);
         return verdict.description;
     }
@@ -158,6 +192,7 @@ protected:
 
     TempFolder folder_;
     PlatformFiles files_;
+    PlainTally tally_;
     Elements elements_{};
     Answer expected_;
 };
@@ -216,7 +251,7 @@ TEST_F(DamagedCase, AMalformedInputOrAllSumsDistinctIsNoCase) {
               "followed by one space, with nothing after the last space");
     const Elements powers = testing::powers_of_two();
     write_file(folder_.path() / ".16.in", input_file_text(powers));
-    EXPECT_EQ(verdict_for_answer(SubsetSumCounter().count(powers)),
+    EXPECT_EQ(verdict_for_answer(MergeTally().count(powers)),
               ".16.in: all subset sums are distinct, so this is no case");
 }
 
@@ -246,7 +281,7 @@ TEST_F(DamagedCase, AFifoSwappedInIsRefusedWithoutWaitingForAWriter) {
     write_file(folder_.path() / ".16.out", answer_file_text(expected_));
     FifoSwappingFiles files(".16.out");
     auto checked = std::async(std::launch::async, [&] {
-        return check_case(files, folder_.path(), {16, true, true});
+        return check_case(files, folder_.path(), {16, true, true}, tally_);
     });
     if (checked.wait_for(std::chrono::seconds(60)) == std::future_status::timeout) {
         // Let the blocked open return, so that the test fails instead of hanging.

@@ -2,7 +2,7 @@
 #include "generator/elements.hpp"
 #include "support/reference_tally.hpp"
 #include "support/scripted_draws.hpp"
-#include "tally/subset_sum_tally.hpp"
+#include "tally/merge_tally.hpp"
 
 #include <gtest/gtest.h>
 #include <numeric>
@@ -30,8 +30,9 @@ TEST(PlainTally, CountsSmallSetsByHand) {
     }
 }
 
-TEST(PlainTally, SortsSumsAcrossEveryDigitOfTheRadixSort) {
-    // Twenty largest elements reach sums up to 2^31; powers of two reach every sum exactly once.
+TEST(PlainTally, CountsTheExtremesOfTwentyElements) {
+    // Twenty largest elements reach the largest sums, and one sum 184756 times; powers of two
+    // reach every sum exactly once, so that all 2^20 are listed.
     Elements largest{};
     largest.fill(max_element);
     EXPECT_EQ(plain_tally(largest), (Answer{184756, {10 * max_element}}));
@@ -58,31 +59,70 @@ std::vector<std::uint32_t> drawn_attempt(DrawSource& draws, std::size_t count, b
 
 TEST(PlainTally, AgreesWithTheGeneratorsTallyAndTheMapOnDrawnAttempts) {
     LcgDraws draws;
-    SubsetSumCounter counter;
+    MergeTally merge;
+    PlainTally tally; // one for all, as a checking thread keeps it
     for (int attempt = 0; attempt < 3000; ++attempt) {
         const auto elements =
             drawn_attempt(draws, 1 + static_cast<std::size_t>(attempt) % 12, attempt % 2 == 1);
-        const Answer plain = plain_tally(elements);
+        const Answer plain = tally.count(elements);
         ASSERT_EQ(plain, testing::reference_tally(elements)) << ::testing::PrintToString(elements);
-        ASSERT_EQ(plain, counter.count(elements)) << ::testing::PrintToString(elements);
+        ASSERT_EQ(plain, merge.count(elements)) << ::testing::PrintToString(elements);
     }
+}
+
+TEST(PlainTally, AgreesWithTheGeneratorsTallyWhateverTheTableSize) {
+    // Few slots crowd the windows, so that searches probe far and sums overflow into the sort;
+    // elements up to 2000 keep the windows few even when each holds only a sum or two.
+    LcgDraws draws;
+    MergeTally merge;
+    for (const int table_bits : {1, 3, 6, 10}) {
+        PlainTally tally(table_bits);
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            auto elements = drawn_attempt(draws, 8 + static_cast<std::size_t>(attempt) % 13, false);
+            for (std::uint32_t& element : elements) {
+                element = element % (attempt % 2 == 0 ? 2000 : 60) + 1;
+            }
+            ASSERT_EQ(tally.count(elements), merge.count(elements))
+                << table_bits << " table bits: " << ::testing::PrintToString(elements);
+        }
+    }
+    // Dense low sums beside one large element: each coarse bin that predicts a window's count
+    // holds thousands of them, so that windows hold far more sums than foreseen and overflow;
+    // the one repeated element makes sums of two subsets, overflowed ones among them, the best.
+    std::vector<std::uint32_t> crowded;
+    for (std::uint32_t power = 1; power <= 8192; power *= 2) {
+        crowded.push_back(power);
+    }
+    crowded.insert(crowded.end(), {10'000'000, 8, 20'000'000, 40'050'000, 80'150'000});
+    for (const int table_bits : {6, 8}) {
+        EXPECT_EQ(PlainTally(table_bits).count(crowded), merge.count(crowded)) << table_bits;
+    }
+}
+
+TEST(PlainTally, LeavesTheSumsOfAnAllDistinctInputUnlistedWhenAsked) {
+    PlainTally tally;
+    EXPECT_EQ(tally.count(testing::powers_of_two(), DistinctSums::unlisted), (Answer{1, {}}));
+    EXPECT_EQ(tally.count(std::vector<std::uint32_t>{1, 2, 3}, DistinctSums::unlisted),
+              (Answer{2, {3}}));
+    EXPECT_EQ(tally.count(std::vector<std::uint32_t>{1, 2, 4}), (Answer{1, {0, 1, 2, 3, 4, 5, 6, 7}}));
 }
 
 TEST(PlainTally, AgreesWithTheGeneratorsTallyOnTwentyElements) {
     LcgDraws draws;
-    SubsetSumCounter counter;
+    MergeTally merge;
+    PlainTally tally;
     Elements one_to_twenty{};
     std::iota(one_to_twenty.begin(), one_to_twenty.end(), 1U);
     Elements duplicates = draw_elements(draws);
     duplicates[3] = duplicates[7] = duplicates[11];
     duplicates[19] = duplicates[0];
     for (const Elements& elements : {one_to_twenty, duplicates}) {
-        EXPECT_EQ(plain_tally(elements), counter.count(elements))
+        EXPECT_EQ(tally.count(elements), merge.count(elements))
             << ::testing::PrintToString(elements);
     }
     for (int attempt = 0; attempt < 24; ++attempt) {
         const auto elements = drawn_attempt(draws, 20, attempt % 3 == 2);
-        ASSERT_EQ(plain_tally(elements), counter.count(elements))
+        ASSERT_EQ(tally.count(elements), merge.count(elements))
             << ::testing::PrintToString(elements);
     }
 }

@@ -1,6 +1,7 @@
 #include "checking/plain_tally.hpp"
 #include "checking/provenance.hpp"
 #include "generator/case_generator.hpp"
+#include "generator/elements.hpp"
 #include "support/scripted_draws.hpp"
 #include "support/temp_folder.hpp"
 
@@ -15,8 +16,7 @@ using testing::write_file;
 
 std::vector<int> differing_inputs(const std::filesystem::path& folder, DrawSource& replayed) {
     PlatformFiles files;
-    return inputs_differing_from_generator(check_cases(files, folder, discover_cases(folder), 4),
-                                           replayed);
+    return check_cases(files, folder, discover_cases(folder), replayed, 4).differing_inputs;
 }
 
 void swap_files(const std::filesystem::path& one, const std::filesystem::path& other) {
@@ -54,9 +54,22 @@ TEST(Provenance, TellsTheGeneratorsOwnInputsFromSwappedEditedAndMissingOnes) {
     EXPECT_EQ(replayed(), (std::vector<int>{17, 18, 25, 30}));
 }
 
-TEST(Provenance, ReplaysARejectedAttemptAsTheGeneratorDoes) {
-    // The generator's first attempt has only distinct sums, so its case 16 is the second one.
-    const std::vector<std::int32_t> script = testing::draws_for(testing::powers_of_two());
+TEST(Provenance, ReplaysRejectedAttemptsAsTheGeneratorDoes) {
+    // The generator's first attempt has only distinct sums, and so has its sixteenth: its cases
+    // come from attempts 2 to 15 and 17. The sixteenth lies beyond the fifteen attempts that
+    // are recounted beside the checks, so the replay recounts it after them.
+    std::vector<std::int32_t> script = testing::draws_for(testing::powers_of_two());
+    LcgDraws drawn;
+    for (int attempt = 1; attempt < 15; ++attempt) {
+        const std::vector<std::int32_t> draws = testing::draws_for(draw_elements(drawn));
+        script.insert(script.end(), draws.begin(), draws.end());
+    }
+    Elements threes = testing::powers_of_two();
+    for (std::uint32_t& element : threes) {
+        element *= 3;
+    }
+    const std::vector<std::int32_t> sixteenth = testing::draws_for(threes);
+    script.insert(script.end(), sixteenth.begin(), sixteenth.end());
     const TempFolder folder;
     {
         testing::ScriptedDraws draws(script);
@@ -65,6 +78,13 @@ TEST(Provenance, ReplaysARejectedAttemptAsTheGeneratorDoes) {
     }
     testing::ScriptedDraws same(script);
     EXPECT_EQ(differing_inputs(folder.path(), same), std::vector<int>{});
+
+    std::vector<std::uint32_t> edited =
+        read_input_file(".30.in", read_file(folder.path() / ".30.in"), rules_of_case(30));
+    edited[0] = edited[0] == 1 ? 2 : edited[0] - 1;
+    write_file(folder.path() / ".30.in", input_file_text(edited));
+    testing::ScriptedDraws again(script);
+    EXPECT_EQ(differing_inputs(folder.path(), again), std::vector<int>{30});
 }
 
 TEST(Provenance, SaysWhichInputsDiffer) {

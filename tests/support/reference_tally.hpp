@@ -2,7 +2,7 @@
 // and simple enough to trust as the reference for the project's fast tally.
 #pragma once
 
-#include "tally/subset_sum_tally.hpp"
+#include "tally/merge_tally.hpp"
 
 #include <span>
 

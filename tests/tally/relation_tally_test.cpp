@@ -5,7 +5,7 @@
 #include "support/reference_tally.hpp"
 #include "support/scripted_draws.hpp"
 #include "tally/relation_tally.hpp"
-#include "tally/subset_sum_tally.hpp"
+#include "tally/merge_tally.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -74,7 +74,7 @@ TEST_P(RelationTallyAgrees, WithMergeAndMap) {
     tally.count(drawn(1)); // leaves stale data in the reused buffers
     const Answer answer = tally.count(row.elements);
     EXPECT_EQ(tally.last_route(), row.route);
-    EXPECT_EQ(answer, SubsetSumCounter().count(row.elements));
+    EXPECT_EQ(answer, MergeTally().count(row.elements));
     // The merge tally's own tests hold it to the map on twenty elements; the map is slow there.
     if (row.elements.size() < 20) {
         EXPECT_EQ(answer, testing::reference_tally(row.elements));
@@ -120,7 +120,7 @@ TEST(RelationTally, AcceptedOnlySkipsTheListOfARejectedAttempt) {
     EXPECT_EQ(tally.count(testing::powers_of_two(), Listing::accepted_only), (Answer{1, {}}));
     EXPECT_EQ(tally.last_route(), TallyRoute::no_relations_unlisted);
     const Values accepted = drawn(0);
-    EXPECT_EQ(tally.count(accepted, Listing::accepted_only), SubsetSumCounter().count(accepted));
+    EXPECT_EQ(tally.count(accepted, Listing::accepted_only), MergeTally().count(accepted));
 }
 
 // Each bound, set low, hands a set over to the merge tally, whose answer comes back whole.
@@ -138,7 +138,7 @@ TEST_P(RelationTallyLimits, HandOverToTheMergeTally) {
     RelationTally tally(row.limits);
     const Answer answer = tally.count(row.elements, Listing::accepted_only);
     EXPECT_EQ(tally.last_route(), row.route);
-    EXPECT_EQ(answer, SubsetSumCounter().count(row.elements));
+    EXPECT_EQ(answer, MergeTally().count(row.elements));
 }
 
 const Values three_equal_and_a_pair = with_copies(drawn(0), {{3, 11}, {7, 11}, {19, 0}});
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RelationTally, AgreesWithMergeOnDrawnAttempts) {
     LcgDraws draws;
     RelationTally relations;
-    SubsetSumCounter merge;
+    MergeTally merge;
     int accepted = 0;
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const Elements elements = draw_elements(draws);
@@ -193,7 +193,7 @@ TEST(RelationTally, AgreesWithMergeOnDrawnAttempts) {
 TEST(RelationTally, AgreesWithMergeOnRandomSets) {
     std::mt19937 random(12);
     RelationTally relations;
-    SubsetSumCounter merge;
+    MergeTally merge;
     int through_relations = 0;
     std::uint32_t highest_multiplicity = 0;
     for (int trial = 0; trial < 800; ++trial) {

@@ -1,4 +1,4 @@
-#include "tally/subset_sum_tally.hpp"
+#include "tally/merge_tally.hpp"
 
 #include <algorithm>
 #include <array>
@@ -174,20 +174,24 @@ std::vector<Sum> mirrored(std::vector<Sum> lower, Sum total) {
 
 } // namespace
 
-SubsetSumCounter::SubsetSumCounter()
-    : sums_(std::size_t{1} << (max_element_count - 1)), merged_(sums_.size()) {}
-
-Answer SubsetSumCounter::count(std::span<const std::uint32_t> elements) {
+Answer MergeTally::count(std::span<const std::uint32_t> elements) {
     assert(elements.size() <= max_element_count);
     if (elements.empty()) {
         return {1, {0}};
     }
-    std::span<const Sum> sums(sums_.data(), 1);
+    // The lower half of the last merge, 2^(n-1) sums, is the most either buffer holds.
+    const std::size_t needed = std::size_t{1} << (elements.size() - 1);
+    if (capacity_ < needed) {
+        sums_ = std::make_unique_for_overwrite<Sum[]>(needed);
+        merged_ = std::make_unique_for_overwrite<Sum[]>(needed);
+        capacity_ = needed;
+    }
+    std::span<const Sum> sums(sums_.get(), 1);
     sums_[0] = 0;
     Sum total = 0;
     for (const std::uint32_t element : elements.first(elements.size() - 1)) {
         total += element;
-        const std::span<Sum> merged(merged_.data(), 2 * sums.size());
+        const std::span<Sum> merged(merged_.get(), 2 * sums.size());
         merge_lower_half(sums, element, merged.first(sums.size()));
         mirror_upper_half(merged, total);
         sums_.swap(merged_);
@@ -195,7 +199,7 @@ Answer SubsetSumCounter::count(std::span<const std::uint32_t> elements) {
     }
     total += elements.back();
     // The last merge's upper half is only ever needed as the mirror of the answer.
-    const std::span<Sum> lower(merged_.data(), sums.size());
+    const std::span<Sum> lower(merged_.get(), sums.size());
     merge_lower_half(sums, elements.back(), lower);
 
     BestRuns runs = runs_of_lower_half(lower, total);
@@ -207,7 +211,7 @@ Answer SubsetSumCounter::count(std::span<const std::uint32_t> elements) {
 }
 
 bool is_accepted(const Answer& answer) {
-    return answer.best_multiplicity > 1;
+    return answer.best_multiplicity >= least_generated_best_multiplicity;
 }
 
 } // namespace cases

@@ -1,7 +1,7 @@
 #include "case_files/case_format.hpp"
 #include "support/reference_tally.hpp"
 #include "support/scripted_draws.hpp"
-#include "tally/subset_sum_tally.hpp"
+#include "tally/merge_tally.hpp"
 
 #include <gtest/gtest.h>
 #include <numeric>
@@ -14,7 +14,7 @@ struct SmallSet {
     Answer expected;
 };
 
-TEST(SubsetSumCounter, CountsSmallSetsByHand) {
+TEST(MergeTally, CountsSmallSetsByHand) {
     const SmallSet table[] = {
         {{5}, {1, {0, 5}}},                         // one element: nothing repeats
         {{1, 2, 4}, {1, {0, 1, 2, 3, 4, 5, 6, 7}}}, // all distinct: every sum is listed
@@ -25,9 +25,9 @@ TEST(SubsetSumCounter, CountsSmallSetsByHand) {
         {{1, 1, 1, 1, 1}, {10, {2, 3}}},   // two middle sums, mirrored
         {{1, 5, 6, 10}, {2, {6, 11, 16}}}, // T / 2 = 11 among others
     };
-    SubsetSumCounter counter;
+    MergeTally merge;
     for (const SmallSet& row : table) {
-        EXPECT_EQ(counter.count(row.elements), row.expected)
+        EXPECT_EQ(merge.count(row.elements), row.expected)
             << ::testing::PrintToString(row.elements);
     }
 }
@@ -71,9 +71,9 @@ class AgreesWithReference : public ::testing::TestWithParam<NamedSet> {};
 
 TEST_P(AgreesWithReference, OnTwentyElements) {
     const Elements& elements = GetParam().elements;
-    SubsetSumCounter counter;
-    counter.count(testing::powers_of_two()); // leaves stale data in the reused buffers
-    EXPECT_EQ(counter.count(elements), testing::reference_tally(elements));
+    MergeTally merge;
+    merge.count(testing::powers_of_two()); // leaves stale data in the reused buffers
+    EXPECT_EQ(merge.count(elements), testing::reference_tally(elements));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, AgreesWithReference,
@@ -87,9 +87,9 @@ INSTANTIATE_TEST_SUITE_P(Sets, AgreesWithReference,
                              return std::string(info.param.name);
                          });
 
-TEST(SubsetSumCounter, PowersOfTwoListEverySumOnce) {
-    SubsetSumCounter counter;
-    const Answer tally = counter.count(testing::powers_of_two());
+TEST(MergeTally, PowersOfTwoListEverySumOnce) {
+    MergeTally merge;
+    const Answer tally = merge.count(testing::powers_of_two());
     EXPECT_EQ(tally.best_multiplicity, 1U);
     ASSERT_EQ(tally.best_sums.size(), std::size_t{1} << 20);
     EXPECT_EQ(tally.best_sums.front(), 0U);
@@ -97,9 +97,9 @@ TEST(SubsetSumCounter, PowersOfTwoListEverySumOnce) {
     EXPECT_FALSE(is_accepted(tally));
 }
 
-TEST(SubsetSumCounter, AllEqualElementsPeakAtTheMiddleBinomial) {
-    SubsetSumCounter counter;
-    const Answer tally = counter.count(all_equal(3));
+TEST(MergeTally, AllEqualElementsPeakAtTheMiddleBinomial) {
+    MergeTally merge;
+    const Answer tally = merge.count(all_equal(3));
     EXPECT_EQ(tally, (Answer{184756, {30}})); // 20 choose 10 subsets of ten elements
     EXPECT_TRUE(is_accepted(tally));
 }
