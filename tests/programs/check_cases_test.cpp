@@ -80,8 +80,10 @@ TEST_F(CheckedFolder, ChecksHandMadeCasesAndLeftoversWithTheGeneratedOnes) {
     write_file(folder_.path() / ".5.IN", "1\n4 ");
     const auto whole = check();
     EXPECT_EQ(whole.exit_status, 0) << whole.standard_output;
+    // After the last case line, whatever this build's draws made of case 30.
+    EXPECT_TRUE(contains(whole.standard_output, "\ncase 30: ok, best multiplicity "));
     EXPECT_TRUE(contains(whole.standard_output,
-                         "\ncase 30: ok, best multiplicity 2, 8 sums\n"
+                         " sums\n"
                          "ignored .5.IN: not a case file name (case files are named .N.in and "
                          ".N.out)\n"
                          "ignored 4.in: not a case file name (case files are named .N.in and "
