@@ -13,6 +13,7 @@ int main() {
 
 #include "failure.hpp"
 #include "grading/grader.hpp"
+#include "grading/interrupts.hpp"
 #include "output/signal_rollback.hpp"
 
 #include <cerrno>
@@ -26,17 +27,20 @@ int main() {
 namespace {
 
 constexpr const char* usage =
-    "Usage: grade-solution [--cases FOLDER] [--time-limit SECONDS] [--memory-limit MIB] [--]\n"
-    "                      COMMAND [ARGUMENT...]\n"
+    "Usage: grade-solution [--cases FOLDER] [--time-limit SECONDS] [--memory-limit MIB]\n"
+    "                      [--process-limit N] [--require-isolation] [--] COMMAND [ARGUMENT...]\n"
     "Runs COMMAND on every case .N.in of FOLDER (default: the current folder), in ascending N,\n"
-    "and compares its output with .N.out token by token. Limits: CPU time in seconds (default\n"
-    "2), peak resident memory in MiB (default 256), output 64 MiB. This is no sandbox: the\n"
-    "command runs with your rights.\n"
+    "and compares its output with .N.out token by token. Limits of a run as a whole: CPU time\n"
+    "in seconds (default 2), peak resident memory in MiB (default 256), processes and threads\n"
+    "(default 64), output 64 MiB. Each run is isolated where the system allows: it cannot see\n"
+    "the case files, writes only into its working folder and /tmp, and has no network; where it\n"
+    "cannot be, one line says so, and --require-isolation makes that an error.\n"
     "Exit status: 0 if every case is accepted, 1 if any is not, 2 on a usage error, a folder\n"
     "without cases, or a failure of the grader itself.\n";
 
 constexpr std::chrono::microseconds longest_time_limit = std::chrono::hours(1);
 constexpr std::uint64_t largest_memory_limit_mib = std::uint64_t{1} << 20;
+constexpr std::uint64_t largest_process_limit = std::uint64_t{1} << 16;
 
 int usage_error(const std::string& what) {
     std::fprintf(stderr, "grade-solution: %s\n%s", what.c_str(), usage);
@@ -71,11 +75,12 @@ std::optional<std::chrono::microseconds> parse_seconds(std::string_view text) {
     return limit;
 }
 
-std::optional<std::uint64_t> parse_mebibytes(std::string_view text) {
+// A whole number from 1 to `largest`.
+std::optional<std::uint64_t> parse_count(std::string_view text, std::uint64_t largest) {
     std::uint64_t value = 0;
     const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
     if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || value == 0 ||
-        value > largest_memory_limit_mib) {
+        value > largest) {
         return std::nullopt;
     }
     return value;
@@ -109,6 +114,7 @@ std::filesystem::path scratch_parent() {
 int main(int argc, char** argv) {
     cases::ignore_file_size_signal(); // the runner puts it back to its default for the solution
     cases::GradingSettings settings;
+    bool require_isolation = false;
     int index = 1;
     for (; index < argc; ++index) {
         const std::string_view argument = argv[index];
@@ -122,7 +128,12 @@ int main(int argc, char** argv) {
         if (argument == "--version") {
             return write_text("grade-solution " CASES_VERSION "\n");
         }
-        if (argument == "--cases" || argument == "--time-limit" || argument == "--memory-limit") {
+        if (argument == "--require-isolation") {
+            require_isolation = true;
+            continue;
+        }
+        if (argument == "--cases" || argument == "--time-limit" || argument == "--memory-limit" ||
+            argument == "--process-limit") {
             if (index + 1 == argc) {
                 return usage_error(std::string(argument) + " needs a value");
             }
@@ -136,14 +147,22 @@ int main(int argc, char** argv) {
                                        std::string(value));
                 }
                 settings.time_limit = *limit;
-            } else {
-                const auto limit = parse_mebibytes(value);
+            } else if (argument == "--memory-limit") {
+                const auto limit = parse_count(value, largest_memory_limit_mib);
                 if (!limit) {
                     return usage_error("--memory-limit takes MiB from 1 to " +
                                        std::to_string(largest_memory_limit_mib) + ", not " +
                                        std::string(value));
                 }
                 settings.memory_limit_mib = *limit;
+            } else {
+                const auto limit = parse_count(value, largest_process_limit);
+                if (!limit) {
+                    return usage_error("--process-limit takes a count from 1 to " +
+                                       std::to_string(largest_process_limit) + ", not " +
+                                       std::string(value));
+                }
+                settings.process_limit = *limit;
             }
             continue;
         }
@@ -157,7 +176,22 @@ int main(int argc, char** argv) {
     }
     settings.command.assign(argv + index, argv + argc);
     try {
-        const auto runner = cases::make_posix_runner();
+        cases::install_interrupt_handling();
+        cases::require_own_limits(cases::run_limits(settings));
+        const cases::IsolationSupport isolation = cases::probe_isolation();
+        if (!isolation.available) {
+            std::fprintf(stderr,
+                         "grade-solution: runs cannot be isolated (%s): a run sees the case files "
+                         "and the whole system, may leave processes behind and has no process "
+                         "limit\n",
+                         isolation.missing.c_str());
+        } else if (!isolation.missing.empty()) {
+            std::fprintf(stderr, "grade-solution: %s\n", isolation.missing.c_str());
+        }
+        if (require_isolation && !isolation.missing.empty()) {
+            return 2;
+        }
+        const auto runner = cases::make_posix_runner(isolation);
         return cases::grade_solution(settings, *runner, scratch_parent(), write_line) ? 0 : 1;
     } catch (const cases::Failure& failure) {
         std::fprintf(stderr, "grade-solution: %s\n", failure.what());

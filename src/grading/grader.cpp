@@ -118,8 +118,22 @@ std::vector<int> case_numbers(const std::filesystem::path& folder) {
     return numbers;
 }
 
+// What a run must not see: every case file of the folder, and the grader's scratch space.
+std::vector<std::filesystem::path> hidden_paths(const GradingSettings& settings,
+                                                const std::vector<int>& numbers,
+                                                const ScratchFolder& scratch) {
+    std::vector<std::filesystem::path> hidden;
+    for (const int number : numbers) {
+        hidden.push_back(settings.cases_folder / input_file_name(number));
+        hidden.push_back(settings.cases_folder / answer_file_name(number));
+    }
+    hidden.push_back(scratch.path());
+    return hidden;
+}
+
 CaseResult grade_case(const GradingSettings& settings, const RunLimits& limits, int case_number,
-                      ProcessRunner& runner, const ScratchFolder& scratch) {
+                      ProcessRunner& runner, const ScratchFolder& scratch,
+                      const std::vector<std::filesystem::path>& hidden) {
     const std::string answer_name = answer_file_name(case_number);
     const std::string expected =
         PlatformFiles().load(settings.cases_folder / answer_name, answer_name,
@@ -129,7 +143,8 @@ CaseResult grade_case(const GradingSettings& settings, const RunLimits& limits, 
                        settings.cases_folder / input_file_name(case_number),
                        scratch.path() / "output",
                        scratch.path() / "error",
-                       limits};
+                       limits,
+                       hidden};
     std::error_code error;
     if (!std::filesystem::create_directory(request.working_folder, error)) {
         throw Failure("cannot make the working folder " + request.working_folder.string() + ": " +
@@ -157,7 +172,8 @@ CaseResult grade_case(const GradingSettings& settings, const RunLimits& limits, 
 RunLimits run_limits(const GradingSettings& settings) {
     const auto wall =
         std::max(settings.time_limit * 3, settings.time_limit + std::chrono::seconds(1));
-    return {settings.time_limit, wall, settings.memory_limit_mib << 20, output_limit_bytes};
+    return {settings.time_limit, wall, settings.memory_limit_mib << 20, output_limit_bytes,
+            settings.process_limit};
 }
 
 bool grade_solution(const GradingSettings& settings, ProcessRunner& runner,
@@ -165,9 +181,10 @@ bool grade_solution(const GradingSettings& settings, ProcessRunner& runner,
     const std::vector<int> numbers = case_numbers(settings.cases_folder);
     const RunLimits limits = run_limits(settings);
     const ScratchFolder scratch(scratch_parent);
+    const auto hidden = hidden_paths(settings, numbers, scratch);
     std::vector<CaseResult> results;
     for (const int number : numbers) {
-        results.push_back(grade_case(settings, limits, number, runner, scratch));
+        results.push_back(grade_case(settings, limits, number, runner, scratch, hidden));
         runner.stop_if_interrupted();
         report(case_line(results.back()));
     }

@@ -19,10 +19,11 @@ struct GradingSettings {
     std::filesystem::path cases_folder = ".";
     std::chrono::microseconds time_limit = std::chrono::seconds(2);
     std::uint64_t memory_limit_mib = 256;
+    std::uint64_t process_limit = default_process_limit; // processes and threads of a run
     std::vector<std::string> command; // the program, then its arguments
 };
 
-// The CPU limit and memory limit of the settings, the wall-clock stop at three times the CPU
+// The CPU, memory and process limits of the settings, the wall-clock stop at three times the CPU
 // limit (at least a second past it), and the output cap.
 RunLimits run_limits(const GradingSettings& settings);
 

@@ -1,14 +1,18 @@
 // grade-solution as a user runs it: a verdict per fixture solution on a small folder of cases,
 // the summary, the exit status, and its usage errors.
 #include "case_files/case_format.hpp"
+#include "support/loopback_listener.hpp"
 #include "support/process_watch.hpp"
 #include "support/reference_tally.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_folder.hpp"
 
+#include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace cases {
@@ -20,6 +24,7 @@ using testing::TempFolder;
 
 const std::filesystem::path grade_solution = GRADE_SOLUTION_PATH;
 const std::string fixture = FIXTURE_SOLUTION_PATH;
+const std::string adversary = FIXTURE_ADVERSARY_PATH;
 
 // Two hand-made cases: one with a single best sum, one whose sums are all distinct.
 class SmallCases {
@@ -47,6 +52,8 @@ testing::RunResult grade(const SmallCases& cases_folder, std::vector<std::string
     arguments.insert(arguments.end(), command.begin(), command.end());
     return run_program(grade_solution, RunOptions(where.path(), arguments));
 }
+
+const std::string both_accepted = "\n2 of 2 accepted; slowest: case ";
 
 std::string first_line(const std::string& text) {
     return text.substr(0, text.find('\n'));
@@ -142,6 +149,10 @@ TEST(GradeSolution, UsageAndOwnFailures) {
          "grade-solution: --time-limit takes seconds above 0 up to 3600, not -1"},
         {{"--memory-limit", "64k", "true"},
          "grade-solution: --memory-limit takes MiB from 1 to 1048576, not 64k"},
+        {{"--process-limit", "0", "true"},
+         "grade-solution: --process-limit takes a count from 1 to 65536, not 0"},
+        {{"--process-limit", "65537", "true"},
+         "grade-solution: --process-limit takes a count from 1 to 65536, not 65537"},
         {{"--bogus", "true"}, "grade-solution: unknown option --bogus"},
         {{"true"}, "grade-solution: folder . holds no cases (no .N.in with its .N.out)"},
         {{"--cases", folder, "--", "no-such-command-here"},
@@ -193,48 +204,105 @@ TEST(GradeSolution, OptionsAfterTheCommandBelongToIt) {
               "case 1: wrong answer: line 2, token 1: 4, expected 3");
 }
 
-// Stopping the grader stops the run: the solution's group is killed, the scratch space removed.
-// A signal the caller ignores stays ignored, as under nohup. The shell would start its
-// background job with SIGINT and SIGQUIT ignored; env gives them back their default.
+// A grader started in the background, for the tests that signal it while its run goes.
+class BackgroundGrader {
+public:
+    BackgroundGrader(const std::vector<std::string>& arguments, const TempFolder& scratch,
+                     int ignored_signal = 0) {
+        std::vector<std::string> words = {grade_solution.string()};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        std::string tmpdir = "TMPDIR=" + scratch.path().string();
+        std::string path = "PATH=/usr/bin:/bin";
+        char* const environment[] = {tmpdir.data(), path.data(), nullptr};
+        const std::string error_path = (captures_.path() / "stderr").string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int error = ::open(error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int nothing = ::open("/dev/null", O_RDWR);
+            ::dup2(nothing, 0);
+            ::dup2(nothing, 1);
+            ::dup2(error, 2);
+            for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+                ::signal(signal, signal == ignored_signal ? SIG_IGN : SIG_DFL);
+            }
+            ::execve(argv[0], argv.data(), environment);
+            ::_exit(127);
+        }
+    }
+
+    pid_t pid() const { return pid_; }
+
+    // The exit status (-1 for a death by signal) and standard error, once it has ended.
+    std::pair<int, std::string> wait() const {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                testing::read_file(captures_.path() / "stderr")};
+    }
+
+private:
+    TempFolder captures_;
+    pid_t pid_;
+};
+
+// Until the solution runs: its process, found by the marker among its arguments.
+void wait_for_run(const std::string& marker) {
+    while (!testing::process_running(adversary, marker)) {
+        ::usleep(10'000);
+    }
+}
+
+// Stopping the grader stops the run, and the scratch space is removed. A signal the caller
+// ignores stays ignored, as under nohup.
 TEST(GradeSolution, AStoppedGraderTakesItsRunAlong) {
     const struct {
         const char* name;
-        std::string env_options;
-        std::string signals; // sent in turn, a moment apart
+        int ignored;
+        std::vector<int> signals; // sent in turn, a moment apart
         std::string message;
     } table[] = {
-        {"SIGTERM", "", "TERM", "interrupted by SIGTERM"},
-        {"SIGINT", "", "INT", "interrupted by SIGINT"},
-        {"SIGQUIT", "", "QUIT", "interrupted by SIGQUIT"},
-        {"IgnoredSIGHUP", "--ignore-signal=HUP", "HUP TERM", "interrupted by SIGTERM"},
+        {"SIGTERM", 0, {SIGTERM}, "interrupted by SIGTERM"},
+        {"SIGINT", 0, {SIGINT}, "interrupted by SIGINT"},
+        {"SIGQUIT", 0, {SIGQUIT}, "interrupted by SIGQUIT"},
+        {"IgnoredSIGHUP", SIGHUP, {SIGHUP, SIGTERM}, "interrupted by SIGTERM"},
     };
     for (const auto& row : table) {
         const SmallCases cases_folder;
-        const TempFolder where;
         const TempFolder scratch;
-        const std::string pid_file = (where.path() / "pid").string();
-        const std::string script = "TMPDIR='" + scratch.path().string() +
-                                   "' env --default-signal=INT,QUIT " + row.env_options + " '" +
-                                   grade_solution.string() + "' --cases '" +
-                                   cases_folder.path().string() + "' --time-limit 100 -- '" +
-                                   fixture + "' sleep '" + pid_file +
-                                   "' & grader=$!\n"
-                                   "while [ ! -s '" +
-                                   pid_file +
-                                   "' ]; do sleep 0.01; done\n"
-                                   "for signal in " +
-                                   row.signals +
-                                   "; do sleep 0.2; kill -$signal $grader; done\n"
-                                   "wait $grader; echo \"exit $?\"; cat '" +
-                                   pid_file + "'\n";
-        const auto result = run_program("/bin/sh", RunOptions(where.path(), {"-c", script}));
-        EXPECT_EQ(result.standard_error, "grade-solution: " + row.message + "\n") << row.name;
-        EXPECT_EQ(first_line(result.standard_output), "exit 2") << row.name;
-        const pid_t solution = std::stoi(result.standard_output.substr(7));
-        EXPECT_TRUE(testing::process_ends_soon(solution))
-            << row.name << ": process " << solution << " survived";
+        const std::string marker = std::string("stopped-") + row.name;
+        const BackgroundGrader grader({"--cases", cases_folder.path().string(), "--time-limit",
+                                       "100", "--", adversary, "sleep", marker},
+                                      scratch, row.ignored);
+        wait_for_run(marker);
+        for (const int signal : row.signals) {
+            ::usleep(200'000);
+            ::kill(grader.pid(), signal);
+        }
+        const auto [status, error] = grader.wait();
+        EXPECT_EQ(error, "grade-solution: " + row.message + "\n") << row.name;
+        EXPECT_EQ(status, 2) << row.name;
+        EXPECT_FALSE(testing::process_running(adversary, marker)) << row.name << ": survived";
         EXPECT_TRUE(scratch.names().empty()) << row.name;
     }
+}
+
+// Even a grader killed outright, with no chance to clean up, takes its run along.
+TEST(GradeSolution, AKilledGraderTakesItsRunAlong) {
+    const SmallCases cases_folder;
+    const TempFolder scratch;
+    const std::string marker = "killed-grader";
+    const BackgroundGrader grader({"--cases", cases_folder.path().string(), "--time-limit", "100",
+                                   "--", adversary, "sleep", marker},
+                                  scratch);
+    wait_for_run(marker);
+    ::kill(grader.pid(), SIGKILL);
+    EXPECT_EQ(grader.wait().first, -1);
+    EXPECT_TRUE(testing::processes_end_soon(adversary, marker)) << "the run survived";
 }
 
 // A reader that has gone away: the report fails, and the grader still cleans up after itself.
@@ -309,21 +377,25 @@ constexpr bool address_sanitizer_build = false;
 #endif
 
 // A caller's hard limit below what a run is given would turn into wrong verdicts: refused first.
+// One exactly as high as a run needs is enough.
 TEST(GradeSolution, RefusesCallerLimitsBelowTheRunsOwn) {
     const SmallCases cases_folder;
     const TempFolder where;
     const struct {
         const char* name;
         std::string ulimit;
-        std::string message;
+        std::string time_limit;
+        std::string message; // empty: the grading goes ahead
     } table[] = {
-        {"file size", "-f 1",
+        {"file size", "-f 1", "0.3",
          "the hard file size limit (ulimit -f) is 512 bytes, below the 67108865 bytes a run needs"},
-        {"CPU time", "-t 2",
+        {"CPU time", "-t 2", "0.3",
          "the hard CPU time limit (ulimit -t) is 2 s, below the 3 s a run needs"},
-        {"address space", "-v 1048576",
+        {"address space", "-v 1048576", "0.3",
          "the hard address space limit (ulimit -v) is 1073741824 bytes, below the 1342177280 "
          "bytes a run needs"},
+        {"CPU time exactly as needed", "-t 3", "0.3", ""},
+        {"CPU time exactly as the default limit needs", "-t 4", "2", ""},
     };
     for (const auto& row : table) {
         if (address_sanitizer_build && row.ulimit.starts_with("-v")) {
@@ -331,9 +403,14 @@ TEST(GradeSolution, RefusesCallerLimitsBelowTheRunsOwn) {
         }
         const std::string script = "ulimit " + row.ulimit + " && exec '" + grade_solution.string() +
                                    "' --cases '" + cases_folder.path().string() +
-                                   "' --time-limit 0.3 --memory-limit 64 -- '" + fixture +
-                                   "' loose";
+                                   "' --time-limit " + row.time_limit + " --memory-limit 64 -- '" +
+                                   fixture + "' loose";
         const auto result = run_program("/bin/sh", RunOptions(where.path(), {"-c", script}));
+        if (row.message.empty()) {
+            EXPECT_EQ(result.exit_status, 0) << row.name << ": " << result.standard_error;
+            EXPECT_EQ(result.standard_output.rfind("case 1: accepted, ", 0), 0U) << row.name;
+            continue;
+        }
         EXPECT_EQ(result.exit_status, 2) << row.name;
         EXPECT_EQ(result.standard_output, "") << row.name;
         EXPECT_EQ(result.standard_error, "grade-solution: " + row.message + "; raise it\n")
@@ -380,6 +457,254 @@ TEST(GradeSolution, AFailedReportWriteIsAFailure) {
     EXPECT_EQ(result.exit_status, 2);
     EXPECT_EQ(result.standard_error,
               "grade-solution: cannot write the report: No space left on device\n");
+}
+
+// Where no user namespace can be had (here: a namespace whose limit of nested ones is 0), the
+// grader says so in one line before the first case and grades all the same, unless isolation is
+// required.
+TEST(GradeSolution, SaysWhatIsMissingWhereRunsCannotBeIsolated) {
+    const SmallCases cases_folder;
+    const TempFolder where;
+    if (run_program("/usr/bin/unshare", RunOptions(where.path(), {"-Ur", "true"})).exit_status !=
+        0) {
+        GTEST_SKIP() << "no user namespace to take the isolation away in";
+    }
+    const std::string missing =
+        "grade-solution: runs cannot be isolated (no namespaces of their own here: No space left "
+        "on device): a run sees the case files and the whole system, may leave processes behind "
+        "and has no process limit\n";
+    for (const std::string option : {"", "--require-isolation"}) {
+        const std::string script = "echo 0 > /proc/sys/user/max_user_namespaces && exec '" +
+                                   grade_solution.string() + "' " + option + " --cases '" +
+                                   cases_folder.path().string() + "' -- '" + fixture + "' loose";
+        const auto result =
+            run_program("/usr/bin/unshare", RunOptions(where.path(), {"-Ur", "/bin/sh", "-c",
+                                                                      script}));
+        EXPECT_EQ(result.standard_error, missing) << option;
+        if (option.empty()) {
+            EXPECT_EQ(result.exit_status, 0);
+            EXPECT_NE(result.standard_output.find(both_accepted), std::string::npos);
+        } else {
+            EXPECT_EQ(result.exit_status, 2);
+            EXPECT_EQ(result.standard_output, "");
+        }
+    }
+}
+
+// What a run does to escape its containment or its limits, or to reach the answers, one table
+// per guarantee. The grader runs as the caller and, where the caller is root, also as nobody,
+// which is what Debian's defaults allow any user: then from copies nobody can reach.
+class Graders {
+public:
+    Graders() {
+        using std::filesystem::perms;
+        std::filesystem::permissions(copies_.path(), perms::all);
+        std::filesystem::copy_file(grade_solution, copies_.path() / "grade-solution");
+        std::filesystem::copy_file(adversary, copies_.path() / "fixture_adversary");
+        std::filesystem::copy_file(fixture, copies_.path() / "fixture_solution");
+    }
+
+    struct Way {
+        std::string name;
+        std::vector<std::string> prefix; // the program and arguments that start the grader
+        std::string adversary;
+        std::string fixture;
+    };
+
+    std::vector<Way> ways() const {
+        std::vector<Way> all = {{"as the caller", {grade_solution.string()}, adversary, fixture}};
+        if (::geteuid() == 0) {
+            all.push_back({"as nobody",
+                           {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                            "--clear-groups", (copies_.path() / "grade-solution").string()},
+                           (copies_.path() / "fixture_adversary").string(),
+                           (copies_.path() / "fixture_solution").string()});
+        }
+        return all;
+    }
+
+private:
+    TempFolder copies_;
+};
+
+// Cases a grader of another user can read.
+class OpenCases : public SmallCases {
+public:
+    OpenCases() {
+        using std::filesystem::perms;
+        std::filesystem::permissions(path(), perms::all);
+    }
+};
+
+testing::RunResult grade_as(const Graders::Way& way, const OpenCases& cases_folder,
+                            std::vector<std::string> options, std::vector<std::string> command,
+                            const std::filesystem::path& folder) {
+    std::vector<std::string> arguments(way.prefix.begin() + 1, way.prefix.end());
+    arguments.insert(arguments.end(), {"--cases", cases_folder.path().string()});
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back("--");
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    return run_program(way.prefix.front(), RunOptions(folder, arguments));
+}
+
+// However a child leaves its run, it ends with it: it can neither outlive the grader nor write
+// into the next case's output.
+TEST(GradeSolutionIsolation, NothingOfARunOutlivesIt) {
+    const Graders graders;
+    for (const auto& way : graders.ways()) {
+        for (const char* how : {"session", "group", "grader-group", "double-fork"}) {
+            const OpenCases cases_folder;
+            const std::string marker = "survivor-" + std::string(how);
+            const auto result = grade_as(way, cases_folder, {"--time-limit", "0.3"},
+                                         {way.adversary, "survivor", how, marker},
+                                         cases_folder.path());
+            EXPECT_EQ(result.exit_status, 0) << way.name << ", " << how << ": "
+                                             << result.standard_output << result.standard_error;
+            EXPECT_NE(result.standard_output.find(both_accepted), std::string::npos)
+                << way.name << ", " << how;
+            EXPECT_FALSE(testing::process_running(way.adversary, marker))
+                << way.name << ", " << how << ": survived the grader";
+        }
+    }
+}
+
+// The CPU time and memory of children that are never reaped are the run's; so is the sum of
+// children that each stay below the memory limit.
+TEST(GradeSolutionIsolation, EveryProcessCounts) {
+    const struct {
+        std::vector<std::string> options;
+        std::vector<std::string> command; // after the adversary
+        std::string first_line;
+    } table[] = {
+        {{"--time-limit", "1"}, {"burners"}, "case 1: time limit exceeded"},
+        {{"--memory-limit", "64"}, {"toucher", "100"}, "case 1: memory limit exceeded"},
+        {{"--memory-limit", "64", "--time-limit", "5"},
+         {"touchers", "40"},
+         "case 1: memory limit exceeded"},
+    };
+    const OpenCases cases_folder;
+    const TempFolder where;
+    for (const auto& row : table) {
+        std::vector<std::string> command = {adversary};
+        command.insert(command.end(), row.command.begin(), row.command.end());
+        const auto result =
+            grade_as(Graders().ways().front(), cases_folder, row.options, command, where.path());
+        EXPECT_EQ(result.exit_status, 1) << row.command.front() << ": " << result.standard_error;
+        EXPECT_EQ(first_line(result.standard_output), row.first_line) << row.command.front();
+    }
+}
+
+// Forks and threads past the process limit fail inside the run: the bomb's exit status is how
+// many more it could start besides itself.
+TEST(GradeSolutionIsolation, ForksPastTheProcessLimitFail) {
+    const struct {
+        std::vector<std::string> options;
+        const char* mode;
+        std::string first_line;
+    } table[] = {
+        {{"--process-limit", "8"}, "bomb", "case 1: runtime error: exit status 7"},
+        {{"--process-limit", "8"}, "threads", "case 1: runtime error: exit status 7"},
+        {{}, "bomb", "case 1: runtime error: exit status 63"},
+    };
+    const Graders graders;
+    for (const auto& way : graders.ways()) {
+        for (const auto& row : table) {
+            const OpenCases cases_folder;
+            const auto result = grade_as(way, cases_folder, row.options, {way.adversary, row.mode},
+                                         cases_folder.path());
+            EXPECT_EQ(result.exit_status, 1) << way.name << ", " << row.mode;
+            EXPECT_EQ(first_line(result.standard_output), row.first_line)
+                << way.name << ", " << row.mode << ": " << result.standard_error;
+        }
+    }
+}
+
+// Neither the input's name, nor the grader's folder (the cases folder here), nor its command line
+// lead a run to the answers; a command kept among the cases runs all the same.
+TEST(GradeSolutionIsolation, TheAnswersAreOutOfReach) {
+    const Graders graders;
+    for (const auto& way : graders.ways()) {
+        for (const char* how : {"input-name", "grader-folder", "grader-command"}) {
+            const OpenCases cases_folder;
+            const auto result = grade_as(way, cases_folder, {},
+                                         {way.adversary, "find-answer", how}, cases_folder.path());
+            EXPECT_EQ(first_line(result.standard_output),
+                      "case 1: wrong answer: line 1, token 1: the output ends, expected 2")
+                << way.name << ", " << how << ": " << result.standard_error;
+        }
+        const OpenCases cases_folder;
+        std::filesystem::copy_file(way.fixture, cases_folder.path() / "solution");
+        const auto result = run_program(
+            way.prefix.front(),
+            RunOptions(cases_folder.path(), [&] {
+                std::vector<std::string> arguments(way.prefix.begin() + 1, way.prefix.end());
+                arguments.insert(arguments.end(), {"--", "./solution", "loose"});
+                return arguments;
+            }()));
+        EXPECT_EQ(result.exit_status, 0) << way.name << ": " << result.standard_error;
+        EXPECT_NE(result.standard_output.find(both_accepted), std::string::npos) << way.name;
+    }
+}
+
+// A run writes nowhere but into its working folder and its /tmp, both fresh for each case; it
+// cannot signal the grader or anyone else, and it has no network but a loopback of its own.
+TEST(GradeSolutionIsolation, ARunTouchesNothingOutsideIt) {
+    const Graders graders;
+    for (const auto& way : graders.ways()) {
+        const OpenCases cases_folder;
+        const TempFolder outside;
+        std::filesystem::permissions(outside.path(), std::filesystem::perms::all);
+        const std::string answer_before = testing::read_file(cases_folder.path() / ".1.out");
+        const pid_t bystander = ::fork();
+        if (bystander == 0) {
+            ::pause();
+            ::_exit(0);
+        }
+        const testing::LoopbackListener listener;
+        const struct {
+            const char* name;
+            std::vector<std::string> arguments;
+        } table[] = {
+            {"writes", {"write-outside", (outside.path() / "written").string()}},
+            {"folders", {"private-folders"}},
+            {"signals", {"signal", std::to_string(bystander)}},
+            {"network", {"network", std::to_string(listener.port())}},
+        };
+        for (const auto& row : table) {
+            std::vector<std::string> command = {way.adversary};
+            command.insert(command.end(), row.arguments.begin(), row.arguments.end());
+            const auto result = grade_as(way, cases_folder, {}, command, cases_folder.path());
+            EXPECT_EQ(result.exit_status, 0)
+                << way.name << ", " << row.name << ": " << result.standard_output
+                << result.standard_error;
+            EXPECT_NE(result.standard_output.find(both_accepted), std::string::npos)
+                << way.name << ", " << row.name;
+        }
+        EXPECT_TRUE(outside.names().empty()) << way.name;
+        EXPECT_EQ(testing::read_file(cases_folder.path() / ".1.out"), answer_before) << way.name;
+        EXPECT_FALSE(testing::process_ends_soon(bystander)) << way.name << ": killed from a run";
+        ::kill(bystander, SIGKILL);
+        ::waitpid(bystander, nullptr, 0);
+    }
+}
+
+// The memory figure of a run that comes after one that left a 1000-deep tree is its own, as
+// /usr/bin/time has it of the command alone.
+TEST(GradeSolutionIsolation, TheMemoryFigureIsTheRunsOwn) {
+    const OpenCases cases_folder;
+    const TempFolder where;
+    testing::RunOptions alone_options(where.path(), {"-f", "%M", adversary, "deep-tree"});
+    alone_options.standard_input = cases_folder.path() / ".2.in";
+    const auto alone = run_program("/usr/bin/time", alone_options);
+    const double alone_mib = std::stod(alone.standard_error) / 1024;
+    const auto result = grade_as(Graders().ways().front(), cases_folder, {},
+                                 {adversary, "deep-tree"}, where.path());
+    ASSERT_EQ(result.exit_status, 0) << result.standard_output << result.standard_error;
+    const std::size_t line = result.standard_output.find("case 2: accepted, ");
+    ASSERT_NE(line, std::string::npos);
+    const std::size_t comma = result.standard_output.find(", ", line + 18);
+    const double graded_mib = std::stod(result.standard_output.substr(comma + 2));
+    EXPECT_NEAR(graded_mib, alone_mib, std::max(alone_mib * 0.05, 0.1)) << result.standard_output;
 }
 
 } // namespace
