@@ -308,7 +308,9 @@ bool write_text(const char* path, const std::string& text) {
                              write_text("/proc/self/gid_map", maps->group))) {
         fail_start(run_init::Step::user_map, report);
     }
-    // "0": the writer itself, whatever its number in its new PID namespace.
+    // "0": the writer itself, whatever its number in its new PID namespace. Its one thread goes
+    // through "tasks", which the kernel moves without the lock over all thread groups that
+    // "cgroup.procs" takes and that costs milliseconds of waiting per move.
     if (group_processes >= 0 && ::write(group_processes, "0", 1) != 1) {
         fail_start(run_init::Step::process_group, report);
     }
@@ -504,7 +506,7 @@ public:
 private:
     explicit ProcessCountGroup(std::string path)
         : path_(std::move(path)),
-          processes_(::open((path_ + "/cgroup.procs").c_str(), O_WRONLY | O_CLOEXEC)),
+          processes_(::open((path_ + "/tasks").c_str(), O_WRONLY | O_CLOEXEC)),
           maximum_(::open((path_ + "/pids.max").c_str(), O_WRONLY | O_CLOEXEC)) {}
 
     std::string path_;
