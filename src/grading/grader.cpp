@@ -118,17 +118,11 @@ std::vector<int> case_numbers(const std::filesystem::path& folder) {
     return numbers;
 }
 
-// What a run must not see: every case file of the folder, and the grader's scratch space.
+// What a run must not see: the cases folder (one cover, whatever the number of cases; the
+// command stays visible where it lies in it) and the grader's scratch space.
 std::vector<std::filesystem::path> hidden_paths(const GradingSettings& settings,
-                                                const std::vector<int>& numbers,
                                                 const ScratchFolder& scratch) {
-    std::vector<std::filesystem::path> hidden;
-    for (const int number : numbers) {
-        hidden.push_back(settings.cases_folder / input_file_name(number));
-        hidden.push_back(settings.cases_folder / answer_file_name(number));
-    }
-    hidden.push_back(scratch.path());
-    return hidden;
+    return {settings.cases_folder, scratch.path()};
 }
 
 CaseResult grade_case(const GradingSettings& settings, const RunLimits& limits, int case_number,
@@ -181,7 +175,7 @@ bool grade_solution(const GradingSettings& settings, ProcessRunner& runner,
     const std::vector<int> numbers = case_numbers(settings.cases_folder);
     const RunLimits limits = run_limits(settings);
     const ScratchFolder scratch(scratch_parent);
-    const auto hidden = hidden_paths(settings, numbers, scratch);
+    const auto hidden = hidden_paths(settings, scratch);
     std::vector<CaseResult> results;
     for (const int number : numbers) {
         results.push_back(grade_case(settings, limits, number, runner, scratch, hidden));

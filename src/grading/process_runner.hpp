@@ -31,8 +31,9 @@ struct RunRequest {
     std::filesystem::path output; // receives standard output
     std::filesystem::path error;  // receives standard error where it cannot be kept in memory
     RunLimits limits;
-    // Files and folders whose content an isolated run must not see: the case files and the
-    // grader's scratch space. The command itself stays visible even where it lies among them.
+    // Files and folders whose content an isolated run must not see: the cases folder and the
+    // grader's scratch space. What the command names by an absolute path (its program, a
+    // script) stays visible even where it lies in one of them.
     std::vector<std::filesystem::path> hidden = {};
 };
 

@@ -29,6 +29,8 @@
 #include <string_view>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -75,6 +77,19 @@ public:
 
 private:
     int descriptor_;
+};
+
+struct Pipe {
+    Pipe() {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) {
+            throw Failure("cannot make a pipe: " + reason(errno));
+        }
+        read = Descriptor(ends[0]);
+        write = Descriptor(ends[1]);
+    }
+    Descriptor read;
+    Descriptor write;
 };
 
 Descriptor open_or_fail(const std::filesystem::path& path, int flags, const char* what) {
@@ -256,9 +271,6 @@ int init_program() {
     return program;
 }
 
-constexpr std::uint64_t namespace_flags =
-    CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNS | CLONE_NEWNET | CLONE_NEWIPC | CLONE_NEWUTS;
-
 struct StartedInit {
     pid_t pid;
     Descriptor pidfd;
@@ -299,7 +311,7 @@ bool write_text(const char* path, const std::string& text) {
 // init's /proc files, its user map too, the outer root's. The init's descriptors are first moved
 // above the range they go to, so that no dup2 overwrites one still to be moved.
 [[noreturn]] void exec_init(const InitDescriptors& descriptors, int program, const IdMaps* maps,
-                            int group_processes) {
+                            int group_processes, bool spawner) {
     // The grader dies: its run dies along, even with no init to see the control pipe close.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     const int report = descriptors[run_init::report_descriptor];
@@ -326,23 +338,25 @@ bool write_text(const char* path, const std::string& text) {
     // Whatever another thread opened without close-on-exec (an answer file) stays out of reach.
     ::syscall(SYS_close_range, run_init::descriptor_count, ~0U, 4U /* CLOSE_RANGE_CLOEXEC */);
     char name[] = "run-init";
-    char* const argv[] = {name, nullptr};
+    char mode[] = "spawner";
+    char* const argv[] = {name, spawner ? mode : nullptr, nullptr};
     ::syscall(SYS_execveat, moved_program, "", argv, environ, AT_EMPTY_PATH);
     fail_start(run_init::Step::start, run_init::report_descriptor);
 }
 
-// Starts the init; none with errno set when the kernel refuses.
-std::optional<StartedInit> start_init(const InitDescriptors& descriptors, bool isolated,
+// Starts the init of a run without namespaces (the plan on its descriptor 3), or with
+// `namespaces` the runner's spawner; none with errno set when the kernel refuses.
+std::optional<StartedInit> start_init(const InitDescriptors& descriptors, bool namespaces,
                                       int group_processes = -1) {
     int pidfd = -1;
     clone_args arguments{};
-    arguments.flags = CLONE_PIDFD | (isolated ? namespace_flags : 0);
+    arguments.flags = CLONE_PIDFD | (namespaces ? CLONE_NEWUSER | CLONE_NEWNET : 0);
     arguments.pidfd = reinterpret_cast<std::uint64_t>(&pidfd);
     arguments.exit_signal = SIGCHLD;
     const int program = init_program();
     const IdMaps maps;
     long pid = ::syscall(SYS_clone3, &arguments, sizeof arguments);
-    if (pid < 0 && errno == ENOSYS && !isolated) {
+    if (pid < 0 && errno == ENOSYS && !namespaces) {
         pid = ::fork(); // a kernel without pidfds: the run's end is seen at the next look
         pidfd = -1;
     }
@@ -350,10 +364,96 @@ std::optional<StartedInit> start_init(const InitDescriptors& descriptors, bool i
         return std::nullopt;
     }
     if (pid == 0) {
-        exec_init(descriptors, program, isolated ? &maps : nullptr, group_processes);
+        exec_init(descriptors, program, namespaces ? &maps : nullptr, group_processes,
+                  namespaces);
     }
     return StartedInit{static_cast<pid_t>(pid), Descriptor(pidfd)};
 }
+
+// The runner's spawner (run_init.cpp): one process in a user and a network namespace of its own
+// for the life of the runner, which starts each run's init in fresh PID, mount, IPC and UTS
+// namespaces. Those are cheap to make; a network namespace is not, and nothing of a run lives on
+// in it once its processes are gone.
+class Spawner {
+public:
+    // Throws Failure, "no namespaces of their own here: REASON", when the kernel refuses.
+    explicit Spawner(int group_processes) {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+            throw Failure("cannot make a socket pair: " + reason(errno));
+        }
+        socket_ = Descriptor(ends[0]);
+        const Descriptor other(ends[1]);
+        const Descriptor nothing = open_or_fail("/dev/null", O_RDWR, "/dev/null");
+        auto started = start_init({nothing.get(), nothing.get(), nothing.get(), other.get(),
+                                   nothing.get(), nothing.get()},
+                                  true, group_processes);
+        if (!started) {
+            throw Failure("no namespaces of their own here: " + reason(errno));
+        }
+        process_ = std::move(*started);
+    }
+    Spawner(const Spawner&) = delete;
+    Spawner& operator=(const Spawner&) = delete;
+    ~Spawner() {
+        socket_.close(); // the spawner ends at the end of its requests
+        reap_spawner();
+    }
+
+    // Starts a run's init with `plan` and the descriptors it gets as 0, 1, 2, 4 and 5.
+    StartedInit start(const std::string& plan,
+                      const std::array<int, run_init::request_descriptor_count>& descriptors) {
+        iovec part{const_cast<char*>(plan.data()), plan.size()};
+        msghdr request{};
+        request.msg_iov = &part;
+        request.msg_iovlen = 1;
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof descriptors)] = {};
+        request.msg_control = control;
+        request.msg_controllen = sizeof control;
+        cmsghdr* const header = CMSG_FIRSTHDR(&request);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof descriptors);
+        std::memcpy(CMSG_DATA(header), descriptors.data(), sizeof descriptors);
+        if (::sendmsg(socket_.get(), &request, MSG_NOSIGNAL) != static_cast<::ssize_t>(plan.size())) {
+            throw Failure("cannot reach the runs' spawner: " + reason(errno));
+        }
+        run_init::Started started;
+        iovec answer_part{&started, sizeof started};
+        msghdr answer{};
+        answer.msg_iov = &answer_part;
+        answer.msg_iovlen = 1;
+        alignas(cmsghdr) char answer_control[CMSG_SPACE(sizeof(int))] = {};
+        answer.msg_control = answer_control;
+        answer.msg_controllen = sizeof answer_control;
+        ::ssize_t got = 0;
+        do {
+            got = ::recvmsg(socket_.get(), &answer, MSG_CMSG_CLOEXEC);
+        } while (got < 0 && errno == EINTR);
+        if (got != static_cast<::ssize_t>(sizeof started)) {
+            throw Failure("the runs' spawner ended");
+        }
+        const cmsghdr* const pidfd_header = CMSG_FIRSTHDR(&answer);
+        if (started.pid <= 0 || pidfd_header == nullptr || pidfd_header->cmsg_type != SCM_RIGHTS) {
+            throw Failure("cannot start a run in namespaces of its own: " + reason(started.error));
+        }
+        int pidfd = -1;
+        std::memcpy(&pidfd, CMSG_DATA(pidfd_header), sizeof pidfd);
+        return {started.pid, Descriptor(pidfd)};
+    }
+
+private:
+    void reap_spawner() {
+        siginfo_t info{};
+        while (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(process_.pidfd.get()),
+                        &info, WEXITED) != 0 &&
+               errno == EINTR) {
+        }
+    }
+
+    Descriptor socket_;
+    StartedInit process_{0, Descriptor()};
+};
 
 std::string step_name(run_init::Step step) {
     switch (step) {
@@ -517,10 +617,36 @@ private:
 class PosixRunner final : public ProcessRunner {
 public:
     explicit PosixRunner(bool isolated) : isolated_(isolated) {
-        std::string ignored;
-        if (isolated_ && ::geteuid() == 0) {
-            count_group_ = ProcessCountGroup::make(ignored);
+        if (isolated_) {
+            std::string ignored;
+            if (::geteuid() == 0) {
+                count_group_ = ProcessCountGroup::make(ignored);
+            }
+            spawner_ = std::make_unique<Spawner>(count_group_ ? count_group_->processes() : -1);
         }
+    }
+
+    // The set-up of an isolated run alone, for the probe: the failed step, if any.
+    std::optional<std::string> try_set_up() {
+        RunPlan plan;
+        plan.isolated = true;
+        plan.working_folder = "/tmp/probe";
+        plan.folder_bytes = 1 << 20;
+        const Descriptor nothing = open_or_fail("/dev/null", O_RDWR, "/dev/null");
+        Pipe report;
+        const Pipe control;
+        const StartedInit init =
+            spawner_->start(encode_plan(plan), {nothing.get(), nothing.get(), nothing.get(),
+                                                report.write.get(), control.read.get()});
+        report.write.close();
+        run_init::Record record;
+        if (::read(report.read.get(), &record, sizeof record) != static_cast<::ssize_t>(sizeof record)) {
+            return "their init did not report";
+        }
+        if (record.kind == run_init::RecordKind::failed) {
+            return step_name(record.step) + ": " + reason(record.error);
+        }
+        return std::nullopt;
     }
 
     RunReport run(const RunRequest& request) override {
@@ -542,32 +668,28 @@ public:
         const Descriptor output =
             open_or_fail(request.output, O_WRONLY | O_CREAT | O_TRUNC, "the output capture");
         const Descriptor error = open_error_capture(request.error);
-        const Descriptor plan_file = sealed_memory_file("plan", encode_plan(plan), "the plan");
-        int report_pipe[2];
-        int control_pipe[2];
-        if (::pipe2(report_pipe, O_CLOEXEC) != 0) {
-            throw Failure("cannot make a pipe: " + reason(errno));
+        Pipe report_pipe;
+        Pipe control_pipe;
+        std::optional<StartedInit> init;
+        if (isolated_) {
+            if (count_group_) {
+                count_group_->set_maximum(limits.processes.hard);
+            }
+            init = spawner_->start(encode_plan(plan),
+                                   {input.get(), output.get(), error.get(),
+                                    report_pipe.write.get(), control_pipe.read.get()});
+        } else {
+            const Descriptor plan_file = sealed_memory_file("plan", encode_plan(plan), "the plan");
+            init = start_init({input.get(), output.get(), error.get(), plan_file.get(),
+                               report_pipe.write.get(), control_pipe.read.get()},
+                              false);
+            if (!init) {
+                throw Failure("cannot start " + request.command.front() + ": " + reason(errno));
+            }
         }
-        Descriptor report_read(report_pipe[0]);
-        Descriptor report_write(report_pipe[1]);
-        if (::pipe2(control_pipe, O_CLOEXEC) != 0) {
-            throw Failure("cannot make a pipe: " + reason(errno));
-        }
-        Descriptor control_read(control_pipe[0]);
-        Descriptor control_write(control_pipe[1]);
-
-        if (count_group_) {
-            count_group_->set_maximum(limits.processes.hard);
-        }
-        auto init = start_init({input.get(), output.get(), error.get(), plan_file.get(),
-                                report_write.get(), control_read.get()},
-                               isolated_, count_group_ ? count_group_->processes() : -1);
-        if (!init) {
-            throw Failure("cannot start " + request.command.front() + ": " + reason(errno));
-        }
-        report_write.close();
-        control_read.close();
-        RunReport report = watch(*init, report_read, control_write, request);
+        report_pipe.write.close();
+        control_pipe.read.close();
+        RunReport report = watch(*init, report_pipe.read, control_pipe.write, request);
         read_back_error(error.get(), report);
         return report;
     }
@@ -670,8 +792,10 @@ private:
         report.peak_memory_bytes = pages_to_bytes(peak_pages);
         report.cpu_time = cpu_seen;
         if (ended) {
-            report.cpu_time = std::max(report.cpu_time,
-                                       std::chrono::microseconds(ended->cpu_microseconds));
+            // Exact where the samples count whole clock ticks, and complete where the init reaped
+            // every process of the run; without a namespace, orphans go elsewhere.
+            const std::chrono::microseconds reaped(ended->cpu_microseconds);
+            report.cpu_time = isolated_ ? reaped : std::max(report.cpu_time, reaped);
             report.peak_memory_bytes = std::max(
                 report.peak_memory_bytes, static_cast<std::uint64_t>(ended->peak_kib) * 1024);
         }
@@ -702,6 +826,7 @@ private:
 
     bool isolated_;
     std::unique_ptr<ProcessCountGroup> count_group_;
+    std::unique_ptr<Spawner> spawner_;
 };
 
 } // namespace
@@ -713,38 +838,15 @@ void require_own_limits(const RunLimits& limits) {
 }
 
 IsolationSupport probe_isolation() {
-    RunPlan plan;
-    plan.isolated = true;
-    plan.working_folder = "/tmp/probe";
-    plan.folder_bytes = 1 << 20;
-    const Descriptor nothing = open_or_fail("/dev/null", O_RDWR, "/dev/null");
-    const Descriptor plan_file = sealed_memory_file("plan", encode_plan(plan), "the plan");
-    int report_pipe[2];
-    int control_pipe[2];
-    if (::pipe2(report_pipe, O_CLOEXEC) != 0 || ::pipe2(control_pipe, O_CLOEXEC) != 0) {
-        throw Failure("cannot make a pipe: " + reason(errno));
+    std::optional<std::string> failed;
+    try {
+        PosixRunner runner(true);
+        failed = runner.try_set_up();
+    } catch (const Failure& failure) {
+        failed = failure.what();
     }
-    const Descriptor report_read(report_pipe[0]);
-    Descriptor report_write(report_pipe[1]);
-    Descriptor control_read(control_pipe[0]);
-    const Descriptor control_write(control_pipe[1]);
-    const auto init = start_init({nothing.get(), nothing.get(), nothing.get(), plan_file.get(),
-                                  report_write.get(), control_read.get()},
-                                 true);
-    if (!init) {
-        const int error = errno;
-        return {false, error == ENOSYS ? "this kernel has no clone3 and pidfds"
-                                       : "no namespaces of their own here: " + reason(error)};
-    }
-    report_write.close();
-    control_read.close();
-    reap(*init);
-    run_init::Record record;
-    if (::read(report_read.get(), &record, sizeof record) != static_cast<::ssize_t>(sizeof record)) {
-        return {false, "their init did not report"};
-    }
-    if (record.kind == run_init::RecordKind::failed) {
-        return {false, step_name(record.step) + ": " + reason(record.error)};
+    if (failed) {
+        return {false, *failed};
     }
     std::string why;
     if (::geteuid() == 0 && !ProcessCountGroup::make(why)) {

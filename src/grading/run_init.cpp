@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/sched.h>
 #include <linux/securebits.h>
 #include <net/if.h>
 #include <poll.h>
@@ -22,6 +23,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/signalfd.h>
+#include <sys/uio.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -124,16 +126,17 @@ struct KeptPath {
     int descriptor;
 };
 
-bool under_tmp(const std::string& path) {
-    return path.rfind("/tmp/", 0) == 0;
+bool under(const std::string& folder, const std::string& path) {
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           (folder.back() == '/' || path[folder.size()] == '/');
 }
 
-// What the command names by an absolute path under /tmp, its program first: the run's private
-// /tmp would otherwise hide it.
+// What the command names by an absolute path, its program first: a cover or the private /tmp
+// would otherwise hide it.
 std::vector<KeptPath> open_kept_paths(const std::vector<std::string>& command) {
     std::vector<KeptPath> kept;
     for (const std::string& word : command) {
-        if (under_tmp(word)) {
+        if (!word.empty() && word.front() == '/') {
             const int descriptor = ::open(word.c_str(), O_PATH | O_CLOEXEC);
             if (descriptor >= 0) {
                 kept.push_back({word, descriptor});
@@ -143,10 +146,13 @@ std::vector<KeptPath> open_kept_paths(const std::vector<std::string>& command) {
     return kept;
 }
 
-// Each kept path at its place in the private /tmp, read-only as the rest of the system (with the
-// covers of the case files inside a kept folder).
-bool put_back(const std::vector<KeptPath>& kept) {
+// Each kept path inside `folder` back at its place, as it is outside (with the covers inside a
+// kept folder).
+bool put_back(const std::vector<KeptPath>& kept, const std::string& folder) {
     for (const KeptPath& entry : kept) {
+        if (!under(folder, entry.path)) {
+            continue;
+        }
         struct stat status {};
         if (::fstat(entry.descriptor, &status) != 0 ||
             !make_path(entry.path.substr(0, entry.path.rfind('/')))) {
@@ -167,7 +173,6 @@ bool put_back(const std::vector<KeptPath>& kept) {
         if (::mount(source.c_str(), entry.path.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
             return false;
         }
-        ::close(entry.descriptor);
     }
     return true;
 }
@@ -178,6 +183,7 @@ bool put_back(const std::vector<KeptPath>& kept) {
 void set_up_view(const cases::RunPlan& plan) {
     require(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0,
             Step::private_mounts);
+    const auto kept = open_kept_paths(plan.command);
     for (const std::string& path : plan.hidden) {
         struct stat status {};
         if (::stat(path.c_str(), &status) != 0) {
@@ -185,7 +191,8 @@ void set_up_view(const cases::RunPlan& plan) {
         }
         require(S_ISDIR(status.st_mode)
                     ? ::mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                              "size=4k,mode=755") == 0
+                              "size=4k,mode=755") == 0 &&
+                          put_back(kept, path)
                     : ::mount("/dev/null", path.c_str(), nullptr, MS_BIND, nullptr) == 0,
                 Step::hide);
     }
@@ -195,9 +202,8 @@ void set_up_view(const cases::RunPlan& plan) {
     require(::syscall(SYS_mount_setattr, AT_FDCWD, "/", AT_RECURSIVE, &read_only,
                       sizeof read_only) == 0,
             Step::read_only);
-    const auto kept = open_kept_paths(plan.command);
     struct stat shared_memory {};
-    require(mount_private_folder("/tmp", plan.folder_bytes, "1777") && put_back(kept) &&
+    require(mount_private_folder("/tmp", plan.folder_bytes, "1777") && put_back(kept, "/tmp") &&
                 (::stat("/dev/shm", &shared_memory) != 0 ||
                  mount_private_folder("/dev/shm", plan.folder_bytes, "1777")),
             Step::private_folders);
@@ -206,7 +212,6 @@ void set_up_view(const cases::RunPlan& plan) {
             Step::working_folder);
     require(::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0,
             Step::proc);
-    require(bring_up_loopback(), Step::loopback);
 }
 
 bool set_limit(int resource, cases::KernelLimit limit) {
@@ -275,25 +280,20 @@ void end_run(const cases::RunPlan& plan, pid_t command) {
     }
 }
 
-} // namespace
-
-int main() {
+// One run as its init: the plan carried out, the command started, watched, ended and reported.
+// Returns the init's exit status.
+int run_as_init(const cases::RunPlan& plan) {
     for (const int descriptor : {cases::run_init::report_descriptor,
                                  cases::run_init::control_descriptor}) {
         ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
     }
-    const auto plan = cases::decode_plan(read_plan());
-    if (!plan) {
-        fail(Step::plan, EINVAL);
-    }
     require(::chdir("/") == 0, Step::plan);
-    if (plan->isolated) {
-        set_up_view(*plan);
+    if (plan.isolated) {
+        set_up_view(plan);
     }
     // Nothing of the run may look through this process at the grader's folders or descriptors.
-    // (Not before the set-up: it makes /proc/self the grader's user's, for the user map too.)
     ::prctl(PR_SET_DUMPABLE, 0);
-    if (plan->command.empty()) {
+    if (plan.command.empty()) {
         Record probed;
         probed.kind = RecordKind::ended;
         send(probed);
@@ -308,7 +308,7 @@ int main() {
     int exec_pipe[2];
     require(child_signals >= 0 && ::pipe2(exec_pipe, O_CLOEXEC) == 0, Step::start);
 
-    std::vector<std::string> words = plan->command;
+    std::vector<std::string> words = plan.command;
     std::vector<char*> argv;
     for (std::string& word : words) {
         argv.push_back(word.data());
@@ -317,7 +317,7 @@ int main() {
     const pid_t command = ::fork();
     require(command >= 0, Step::start);
     if (command == 0) {
-        start_command(*plan, argv.data(), exec_pipe[1]);
+        start_command(plan, argv.data(), exec_pipe[1]);
     }
     ::close(exec_pipe[1]);
     int exec_error = 0;
@@ -326,7 +326,7 @@ int main() {
         got = ::read(exec_pipe[0], &exec_error, sizeof exec_error);
     } while (got < 0 && errno == EINTR);
     if (got > 0) {
-        end_run(*plan, command);
+        end_run(plan, command);
         fail(Step::exec, exec_error);
     }
     Record ready;
@@ -357,7 +357,7 @@ int main() {
             }
         }
     }
-    end_run(*plan, command);
+    end_run(plan, command);
     rusage usage{};
     ::getrusage(RUSAGE_CHILDREN, &usage);
     ended.cpu_microseconds =
@@ -366,4 +366,114 @@ int main() {
     ended.peak_kib = usage.ru_maxrss;
     send(ended);
     return 0;
+}
+
+// Moves `descriptors` to 0, 1, 2, 4 and 5, by way of numbers above them all, so that no move
+// overwrites one still to be made; closes every other descriptor but `keep`.
+void take_descriptors(const int (&descriptors)[cases::run_init::request_descriptor_count]) {
+    int moved[cases::run_init::request_descriptor_count];
+    for (int index = 0; index < cases::run_init::request_descriptor_count; ++index) {
+        moved[index] = ::fcntl(descriptors[index], F_DUPFD_CLOEXEC, 64);
+    }
+    for (int index = 0; index < cases::run_init::request_descriptor_count; ++index) {
+        ::dup2(moved[index], cases::run_init::request_targets[index]);
+    }
+    ::close(cases::run_init::spawner_descriptor);
+    ::syscall(SYS_close_range, cases::run_init::descriptor_count, ~0U, 0);
+}
+
+void reply(pid_t init, int pidfd, int error) {
+    cases::run_init::Started started{init, error};
+    iovec part{&started, sizeof started};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    if (pidfd >= 0) {
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* const header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(header), &pidfd, sizeof(int));
+    }
+    [[maybe_unused]] const auto sent =
+        ::sendmsg(cases::run_init::spawner_descriptor, &message, MSG_NOSIGNAL);
+}
+
+// The runner's spawner: started once per runner in a user and a network namespace of its own,
+// it starts each run's init on request, in fresh PID, mount, IPC and UTS namespaces. The init
+// is forked from this small process, so that its command is too; no exec per run.
+int serve_runs() {
+    if (!bring_up_loopback()) {
+        return 1;
+    }
+    static char plan_text[1 << 20];
+    for (;;) {
+        iovec part{plan_text, sizeof plan_text};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        alignas(cmsghdr) char
+            control[CMSG_SPACE(sizeof(int) * cases::run_init::request_descriptor_count)] = {};
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ::ssize_t got =
+            ::recvmsg(cases::run_init::spawner_descriptor, &message, MSG_CMSG_CLOEXEC);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return 0; // the runner is gone
+        }
+        int descriptors[cases::run_init::request_descriptor_count];
+        const cmsghdr* const header = CMSG_FIRSTHDR(&message);
+        const bool complete =
+            header != nullptr && header->cmsg_type == SCM_RIGHTS &&
+            header->cmsg_len == CMSG_LEN(sizeof descriptors);
+        if (complete) {
+            std::memcpy(descriptors, CMSG_DATA(header), sizeof descriptors);
+        }
+        const auto plan = cases::decode_plan({plan_text, static_cast<std::size_t>(got)});
+        if (!complete || !plan) {
+            reply(0, -1, EINVAL);
+            continue;
+        }
+        // The last run's init, reaped before the next starts: it counts as a process until then.
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        int pidfd = -1;
+        clone_args arguments{};
+        arguments.flags =
+            CLONE_PIDFD | CLONE_NEWPID | CLONE_NEWNS | CLONE_NEWIPC | CLONE_NEWUTS;
+        arguments.pidfd = reinterpret_cast<std::uint64_t>(&pidfd);
+        arguments.exit_signal = SIGCHLD;
+        const long init = ::syscall(SYS_clone3, &arguments, sizeof arguments);
+        if (init == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            take_descriptors(descriptors);
+            ::_exit(run_as_init(*plan));
+        }
+        for (const int descriptor : descriptors) {
+            ::close(descriptor);
+        }
+        reply(init > 0 ? static_cast<pid_t>(init) : 0, pidfd, init > 0 ? 0 : errno);
+        if (pidfd >= 0) {
+            ::close(pidfd);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "spawner") == 0) {
+        return serve_runs();
+    }
+    const auto plan = cases::decode_plan(read_plan());
+    if (!plan) {
+        fail(Step::plan, EINVAL);
+    }
+    return run_as_init(*plan);
 }

@@ -1,5 +1,5 @@
 // What the runner and the run's init (run_init.cpp) agree on: the descriptors the init starts
-// with, and the records it sends back.
+// with, the records it sends back, and the requests of the runner's spawner.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,19 @@ inline constexpr int plan_descriptor = 3;    // the encoded plan, read to its en
 inline constexpr int report_descriptor = 4;  // records to the runner
 inline constexpr int control_descriptor = 5; // a byte or its end: stop the run now
 inline constexpr int descriptor_count = 6;
+
+// The runner's spawner (started with the argument "spawner") talks through this socket: each
+// request is the plan as text with five descriptors, which become the init's 0, 1, 2, 4 and 5;
+// each answer a Started record with the init's pidfd.
+inline constexpr int spawner_descriptor = 3;
+inline constexpr int request_descriptor_count = 5;
+inline constexpr int request_targets[request_descriptor_count] = {0, 1, 2, report_descriptor,
+                                                                  control_descriptor};
+
+struct Started {
+    std::int32_t pid = 0; // as the runner sees it; 0 when the start failed
+    std::int32_t error = 0;
+};
 
 // The steps of a start, for the message of the one that failed.
 enum class Step : std::int32_t {

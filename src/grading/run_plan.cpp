@@ -103,8 +103,9 @@ KernelLimits kernel_limits(const RunLimits& limits) {
         clamp_below_infinity(limits.memory_bytes * 4 + (std::uint64_t{1} << 30));
     // One byte of room, so that an output of exactly the cap is told from one cut at the cap.
     const std::uint64_t file_size = clamp_below_infinity(limits.output_bytes + 1);
-    // The run's init is one of the processes its user has in the namespace.
-    const std::uint64_t processes = limits.processes + 1;
+    // The run's init and the runner's spawner are two of the processes its user has in the
+    // namespace.
+    const std::uint64_t processes = limits.processes + 2;
     return {{cpu_seconds, cpu_seconds + 1},
             {address_space, address_space},
             {file_size, file_size},

@@ -231,22 +231,22 @@ TEST_F(IsolatedRunnerTest, HoldsTheProcessLimit) {
     }
 }
 
-// Hidden files read as empty and hidden folders as empty folders; the input names no file; what
-// is beside them stays as it is, so that a command kept among the cases still runs.
+// A hidden file reads as empty and a hidden folder shows nothing but what the command names in
+// it (here the script that runs); the input names no file.
 TEST_F(IsolatedRunnerTest, HidesWhatItIsToldToAndNamesNoInputFile) {
     const TempFolder cases_folder;
+    const TempFolder elsewhere;
     testing::write_file(cases_folder.path() / ".1.out", "secret answer");
-    std::filesystem::create_directory(cases_folder.path() / "scratch");
-    testing::write_file(cases_folder.path() / "scratch" / "capture", "another secret");
+    testing::write_file(elsewhere.path() / "capture", "another secret");
     const std::string folder = cases_folder.path().string();
     testing::write_file(cases_folder.path() / "solution.sh",
-                        "cat " + folder + "/.1.out; ls -A " + folder +
-                            "/scratch; readlink /proc/self/fd/0; echo visible\n");
-    const RunReport report =
-        run({"/bin/sh", folder + "/solution.sh"}, quick_limits,
-            {cases_folder.path() / ".1.out", cases_folder.path() / "scratch"});
+                        "cat " + folder + "/.1.out; cat " + elsewhere.path().string() +
+                            "/capture; ls -A " + folder +
+                            "; readlink /proc/self/fd/0; echo visible\n");
+    const RunReport report = run({"/bin/sh", folder + "/solution.sh"}, quick_limits,
+                                 {cases_folder.path(), elsewhere.path() / "capture"});
     EXPECT_EQ(report.exit_status, 0) << report.error_start;
-    EXPECT_EQ(testing::read_file(output()), "/memfd:case input (deleted)\nvisible\n");
+    EXPECT_EQ(testing::read_file(output()), "solution.sh\n/memfd:case input (deleted)\nvisible\n");
 }
 
 // The system is read-only to the run, beside its working folder and its own /tmp, which start
