@@ -646,6 +646,21 @@ TEST(GradeSolutionIsolation, TheAnswersAreOutOfReach) {
     }
 }
 
+// The same for a cases folder outside /tmp (here in the test's own folder), which the private
+// /tmp of a run does not cover anyway.
+TEST(GradeSolutionIsolation, ACommandAmongCasesOutsideTmpRuns) {
+    const OpenCases made;
+    const std::filesystem::path folder =
+        std::filesystem::current_path() / ("cases-outside-tmp-" + std::to_string(::getpid()));
+    std::filesystem::copy(made.path(), folder);
+    std::filesystem::copy_file(fixture, folder / "solution");
+    const auto result =
+        run_program(grade_solution, RunOptions(folder, {"--", "./solution", "loose"}));
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(result.exit_status, 0) << result.standard_error;
+    EXPECT_NE(result.standard_output.find(both_accepted), std::string::npos);
+}
+
 // A run writes nowhere but into its working folder and its /tmp, both fresh for each case; it
 // cannot signal the grader or anyone else, and it has no network but a loopback of its own.
 TEST(GradeSolutionIsolation, ARunTouchesNothingOutsideIt) {
