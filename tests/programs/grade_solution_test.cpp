@@ -1,6 +1,7 @@
 // grade-solution as a user runs it: a verdict per fixture solution on a small folder of cases,
 // the summary, the exit status, and its usage errors.
 #include "case_files/case_format.hpp"
+#include "grading/process_runner.hpp"
 #include "support/loopback_listener.hpp"
 #include "support/process_watch.hpp"
 #include "support/reference_tally.hpp"
@@ -291,8 +292,12 @@ TEST(GradeSolution, AStoppedGraderTakesItsRunAlong) {
     }
 }
 
-// Even a grader killed outright, with no chance to clean up, takes its run along.
+// Even a grader killed outright, with no chance to clean up, takes its run along: the run's PID
+// namespace ends with its init, which dies with the grader.
 TEST(GradeSolution, AKilledGraderTakesItsRunAlong) {
+    if (const IsolationSupport support = probe_isolation(); !support.available) {
+        GTEST_SKIP() << "runs cannot be isolated here: " << support.missing;
+    }
     const SmallCases cases_folder;
     const TempFolder scratch;
     const std::string marker = "killed-grader";
@@ -491,6 +496,17 @@ TEST(GradeSolution, SaysWhatIsMissingWhereRunsCannotBeIsolated) {
     }
 }
 
+// The tests of what only an isolated run guarantees, skipped where runs cannot be isolated.
+class GradeSolutionIsolation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static const IsolationSupport support = probe_isolation();
+        if (!support.available) {
+            GTEST_SKIP() << "runs cannot be isolated here: " << support.missing;
+        }
+    }
+};
+
 // What a run does to escape its containment or its limits, or to reach the answers, one table
 // per guarantee. The grader runs as the caller and, where the caller is root, also as nobody,
 // which is what Debian's defaults allow any user: then from copies nobody can reach.
@@ -549,7 +565,7 @@ testing::RunResult grade_as(const Graders::Way& way, const OpenCases& cases_fold
 
 // However a child leaves its run, it ends with it: it can neither outlive the grader nor write
 // into the next case's output.
-TEST(GradeSolutionIsolation, NothingOfARunOutlivesIt) {
+TEST_F(GradeSolutionIsolation, NothingOfARunOutlivesIt) {
     const Graders graders;
     for (const auto& way : graders.ways()) {
         for (const char* how : {"session", "group", "grader-group", "double-fork"}) {
@@ -570,7 +586,7 @@ TEST(GradeSolutionIsolation, NothingOfARunOutlivesIt) {
 
 // The CPU time and memory of children that are never reaped are the run's; so is the sum of
 // children that each stay below the memory limit.
-TEST(GradeSolutionIsolation, EveryProcessCounts) {
+TEST_F(GradeSolutionIsolation, EveryProcessCounts) {
     const struct {
         std::vector<std::string> options;
         std::vector<std::string> command; // after the adversary
@@ -596,7 +612,7 @@ TEST(GradeSolutionIsolation, EveryProcessCounts) {
 
 // Forks and threads past the process limit fail inside the run: the bomb's exit status is how
 // many more it could start besides itself.
-TEST(GradeSolutionIsolation, ForksPastTheProcessLimitFail) {
+TEST_F(GradeSolutionIsolation, ForksPastTheProcessLimitFail) {
     const struct {
         std::vector<std::string> options;
         const char* mode;
@@ -621,7 +637,7 @@ TEST(GradeSolutionIsolation, ForksPastTheProcessLimitFail) {
 
 // Neither the input's name, nor the grader's folder (the cases folder here), nor its command line
 // lead a run to the answers; a command kept among the cases runs all the same.
-TEST(GradeSolutionIsolation, TheAnswersAreOutOfReach) {
+TEST_F(GradeSolutionIsolation, TheAnswersAreOutOfReach) {
     const Graders graders;
     for (const auto& way : graders.ways()) {
         for (const char* how : {"input-name", "grader-folder", "grader-command"}) {
@@ -648,7 +664,7 @@ TEST(GradeSolutionIsolation, TheAnswersAreOutOfReach) {
 
 // The same for a cases folder outside /tmp (here in the test's own folder), which the private
 // /tmp of a run does not cover anyway.
-TEST(GradeSolutionIsolation, ACommandAmongCasesOutsideTmpRuns) {
+TEST_F(GradeSolutionIsolation, ACommandAmongCasesOutsideTmpRuns) {
     const OpenCases made;
     const std::filesystem::path folder =
         std::filesystem::current_path() / ("cases-outside-tmp-" + std::to_string(::getpid()));
@@ -663,7 +679,7 @@ TEST(GradeSolutionIsolation, ACommandAmongCasesOutsideTmpRuns) {
 
 // A run writes nowhere but into its working folder and its /tmp, both fresh for each case; it
 // cannot signal the grader or anyone else, and it has no network but a loopback of its own.
-TEST(GradeSolutionIsolation, ARunTouchesNothingOutsideIt) {
+TEST_F(GradeSolutionIsolation, ARunTouchesNothingOutsideIt) {
     const Graders graders;
     for (const auto& way : graders.ways()) {
         const OpenCases cases_folder;
@@ -705,7 +721,7 @@ TEST(GradeSolutionIsolation, ARunTouchesNothingOutsideIt) {
 
 // The memory figure of a run that comes after one that left a 1000-deep tree is its own, as
 // /usr/bin/time has it of the command alone.
-TEST(GradeSolutionIsolation, TheMemoryFigureIsTheRunsOwn) {
+TEST_F(GradeSolutionIsolation, TheMemoryFigureIsTheRunsOwn) {
     const OpenCases cases_folder;
     const TempFolder where;
     testing::RunOptions alone_options(where.path(), {"-f", "%M", adversary, "deep-tree"});
