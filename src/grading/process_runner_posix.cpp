@@ -572,8 +572,9 @@ public:
             why = "no pids cgroup hierarchy";
             return nullptr;
         }
-        const std::string path = "/sys/fs/cgroup/pids" + (parent == "/" ? "" : parent) +
-                                 "/grade-solution-" + std::to_string(::getpid()) + "-" +
+        const std::string folder = "/sys/fs/cgroup/pids" + (parent == "/" ? "" : parent);
+        remove_groups_of_ended_graders(folder);
+        const std::string path = folder + "/grade-solution-" + std::to_string(::getpid()) + "-" +
                                  std::to_string(made++);
         if (::mkdir(path.c_str(), 0700) != 0) {
             why = "cannot make a pids cgroup: " + reason(errno);
@@ -588,10 +589,17 @@ public:
     }
     ProcessCountGroup(const ProcessCountGroup&) = delete;
     ProcessCountGroup& operator=(const ProcessCountGroup&) = delete;
+    // The group empties some moments after its last process is reaped: until then its removal
+    // is refused as busy.
     ~ProcessCountGroup() {
         processes_.close();
         maximum_.close();
-        ::rmdir(path_.c_str());
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            if (::rmdir(path_.c_str()) == 0 || errno != EBUSY) {
+                break;
+            }
+            ::usleep(1000);
+        }
     }
 
     void set_maximum(std::uint64_t processes) {
@@ -604,6 +612,23 @@ public:
     int processes() const { return processes_.get(); }
 
 private:
+    // A grader killed outright leaves its groups behind, empty: "grade-solution-PID-N" of a
+    // process that no longer exists.
+    static void remove_groups_of_ended_graders(const std::string& folder) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            const std::string name = entry.path().filename().string();
+            constexpr std::string_view prefix = "grade-solution-";
+            if (name.rfind(prefix, 0) != 0) {
+                continue;
+            }
+            const long owner = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+            if (owner > 0 && ::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH) {
+                ::rmdir(entry.path().c_str());
+            }
+        }
+    }
+
     explicit ProcessCountGroup(std::string path)
         : path_(std::move(path)),
           processes_(::open((path_ + "/tasks").c_str(), O_WRONLY | O_CLOEXEC)),

@@ -425,7 +425,11 @@ int serve_runs() {
             continue;
         }
         if (got <= 0) {
-            return 0; // the runner is gone
+            // The runner is gone: the last init is reaped, so that the runner's process count
+            // group is empty when the runner removes it.
+            while (::waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+            }
+            return 0;
         }
         int descriptors[cases::run_init::request_descriptor_count];
         const cmsghdr* const header = CMSG_FIRSTHDR(&message);
