@@ -749,9 +749,10 @@ private:
             }
         };
         for (;;) {
+            // The interrupt stays readable: once seen, it is no longer watched.
             pollfd watched[] = {{init.pidfd.get(), POLLIN, 0},
                                 {report_read.get(), POLLIN, 0},
-                                {interrupt_descriptor(), POLLIN, 0}};
+                                {interrupted ? -1 : interrupt_descriptor(), POLLIN, 0}};
             const int timeout = static_cast<int>(watch_interval.count());
             if (::poll(watched, 3, timeout) < 0 && errno != EINTR) {
                 throw Failure("cannot watch the run: " + reason(errno));

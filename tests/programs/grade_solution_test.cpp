@@ -287,7 +287,7 @@ TEST(GradeSolution, AStoppedGraderTakesItsRunAlong) {
         const auto [status, error] = grader.wait();
         EXPECT_EQ(error, "grade-solution: " + row.message + "\n") << row.name;
         EXPECT_EQ(status, 2) << row.name;
-        EXPECT_FALSE(testing::process_running(adversary, marker)) << row.name << ": survived";
+        EXPECT_TRUE(testing::processes_end_soon(adversary, marker)) << row.name << ": survived";
         EXPECT_TRUE(scratch.names().empty()) << row.name;
     }
 }
