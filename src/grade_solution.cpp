@@ -14,12 +14,12 @@ int main() {
 #include "command_line/option_scan.hpp"
 #include "failure.hpp"
 #include "grading/grader.hpp"
+#include "grading/interrupts.hpp"
 #include "output/signal_rollback.hpp"
 #include "output/standard_output.hpp"
 
 #include <algorithm>
 #include <charconv>
-#include <csignal>
 #include <memory>
 #include <new>
 #include <optional>
@@ -32,13 +32,16 @@ namespace {
 
 constexpr const char* usage =
     "Usage: grade-solution [--cases FOLDER] [--time-limit SECONDS] [--memory-limit MIB]\n"
-    "                      [--expect VERDICT] [--jobs N] [--json] [--] COMMAND [ARGUMENT...]\n"
+    "                      [--process-limit N] [--require-isolation] [--expect VERDICT]\n"
+    "                      [--jobs N] [--json] [--] COMMAND [ARGUMENT...]\n"
     "Runs COMMAND on every case .N.in of FOLDER (default: the current folder), in ascending N,\n"
     "and compares its output with .N.out token by token; in a package FOLDER, on every\n"
-    "data/secret/NAME.in with NAME.ans, in the order of the names. Limits: CPU time in seconds\n"
-    "(default 2), peak resident memory in MiB (default 256), output 64 MiB. Up to N cases run at\n"
-    "once (default 1); --json writes one JSON object per line. This is no sandbox: the command\n"
-    "runs with your rights.\n"
+    "data/secret/NAME.in with NAME.ans, in the order of the names. Limits of a run as a whole:\n"
+    "CPU time in seconds (default 2), peak resident memory in MiB (default 256), processes and\n"
+    "threads (default 64), output 64 MiB. Each run is isolated where the system allows: it cannot\n"
+    "see the case files, writes only into its working folder and /tmp, and has no network; where\n"
+    "it cannot be, one line says so, and --require-isolation makes that an error. Up to N cases\n"
+    "run at once (default 1); --json writes one JSON object per line.\n"
     "VERDICT: accepted (the default), wrong-answer, time-limit-exceeded, memory-limit-exceeded,\n"
     "output-limit-exceeded or runtime-error; the solution's verdict is that of its first case\n"
     "not accepted.\n"
@@ -46,6 +49,7 @@ constexpr const char* usage =
     "without cases, or a failure of the grader itself.\n";
 
 constexpr unsigned most_jobs = 256;
+constexpr std::uint64_t largest_process_limit = std::uint64_t{1} << 16;
 
 int usage_error(const std::string& what) {
     std::fprintf(stderr, "grade-solution: %s\n%s", what.c_str(), usage);
@@ -80,6 +84,17 @@ std::optional<std::string> take_settings(const cases::ScannedCommandLine& scanne
             return "--jobs takes 1 to " + std::to_string(most_jobs) + ", not " + text;
         }
     }
+    if (const auto given = values.find("--process-limit"); given != values.end()) {
+        const std::string& text = given->second;
+        std::uint64_t limit = 0;
+        const auto parsed = std::from_chars(text.data(), text.data() + text.size(), limit);
+        if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || limit == 0 ||
+            limit > largest_process_limit) {
+            return "--process-limit takes a count from 1 to " +
+                   std::to_string(largest_process_limit) + ", not " + text;
+        }
+        settings.process_limit = limit;
+    }
     settings.json = std::find(scanned.flags.begin(), scanned.flags.end(), "--json") !=
                     scanned.flags.end();
     if (scanned.operands.empty()) {
@@ -94,9 +109,9 @@ std::optional<std::string> take_settings(const cases::ScannedCommandLine& scanne
 int main(int argc, char** argv) {
     cases::ignore_file_size_signal(); // the runner puts it back to its default for the solution
     const bool quiet_on_broken_report = cases::sigpipe_at_default();
-    constexpr std::string_view valued[] = {"--cases", "--time-limit", "--memory-limit",
-                                           "--expect", "--jobs"};
-    constexpr std::string_view flags[] = {"--json"};
+    constexpr std::string_view valued[] = {"--cases",  "--time-limit", "--memory-limit",
+                                           "--process-limit", "--expect", "--jobs"};
+    constexpr std::string_view flags[] = {"--json", "--require-isolation"};
     const cases::ScannedCommandLine scanned = cases::scan_command_line(
         std::span<char* const>(argv + std::min(argc, 1), argv + argc), valued, flags);
     if (scanned.ask == cases::ScannedCommandLine::Ask::help) {
@@ -113,13 +128,25 @@ int main(int argc, char** argv) {
     if (const auto refused = take_settings(scanned, settings, jobs)) {
         return usage_error(*refused);
     }
+    const bool require_isolation =
+        std::find(scanned.flags.begin(), scanned.flags.end(), "--require-isolation") !=
+        scanned.flags.end();
     try {
-        std::signal(SIGPIPE, SIG_IGN); // the runner puts it back to its default for the solution
-        // One runner per worker thread, each used by that thread alone.
+        cases::install_interrupt_handling(); // SIGPIPE too: the run's init puts it back
+        cases::require_own_limits(cases::run_limits(settings));
+        const cases::IsolationSupport isolation = cases::probe_isolation();
+        if (const std::string warning = cases::isolation_warning(isolation); !warning.empty()) {
+            std::fprintf(stderr, "grade-solution: %s\n", warning.c_str());
+        }
+        if (require_isolation && !isolation.missing.empty()) {
+            return 2;
+        }
+        // One runner per worker thread, each used by that thread alone. They are made here, in the
+        // thread that outlives every worker: a runner's spawner ends with the thread that made it.
         std::vector<std::unique_ptr<cases::ProcessRunner>> owned;
         std::vector<cases::ProcessRunner*> runners;
         for (unsigned job = 0; job < jobs; ++job) {
-            owned.push_back(cases::make_posix_runner());
+            owned.push_back(cases::make_posix_runner(isolation));
             runners.push_back(owned.back().get());
         }
         return cases::grade_solution(settings, runners, cases::default_scratch_parent(),

@@ -14,13 +14,13 @@ int main() {
 #include "failure.hpp"
 #include "command_line/option_scan.hpp"
 #include "grading/grader.hpp"
+#include "grading/interrupts.hpp"
 #include "output/signal_rollback.hpp"
 #include "output/standard_output.hpp"
 #include "stress/stress_loop.hpp"
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <charconv>
 #include <new>
 #include <optional>
@@ -114,11 +114,20 @@ std::uint64_t seed_from_clock() {
     return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
 }
 
-// Everything this process sets up for running solutions: the signals and the runner.
-std::unique_ptr<cases::ProcessRunner> runner_for_this_process() {
-    cases::ignore_file_size_signal(); // the runner puts it back to its default for the solution
-    std::signal(SIGPIPE, SIG_IGN);    // and this one too
-    return cases::make_posix_runner();
+// Everything this process sets up for running solutions: the signals, the check of its own limits
+// and the runner, isolated where the system allows; one line on standard error says what is not.
+std::unique_ptr<cases::ProcessRunner> runner_for_this_process(const cases::StressSettings& settings) {
+    cases::ignore_file_size_signal(); // the run's init puts it back to its default for the solution
+    cases::install_interrupt_handling(); // SIGPIPE too, for the same reason
+    cases::GradingSettings grading;
+    grading.time_limit = settings.time_limit;
+    grading.memory_limit_mib = settings.memory_limit_mib;
+    cases::require_own_limits(cases::run_limits(grading));
+    const cases::IsolationSupport isolation = cases::probe_isolation();
+    if (const std::string warning = cases::isolation_warning(isolation); !warning.empty()) {
+        std::fprintf(stderr, "stress-solution: %s\n", warning.c_str());
+    }
+    return cases::make_posix_runner(isolation);
 }
 
 // The settings the command line asks for, or the text of its usage error.
@@ -179,7 +188,7 @@ int main(int argc, char** argv) {
         return usage_error(*refused);
     }
     try {
-        const auto runner = runner_for_this_process();
+        const auto runner = runner_for_this_process(settings);
         Console console;
         return cases::stress_solution(
                    settings, *runner, cases::default_scratch_parent(),

@@ -101,12 +101,21 @@ std::vector<GradedCase> folder_cases(const std::filesystem::path& folder) {
     return cases;
 }
 
+// What a run must not see: the cases folder (one cover, whatever the number of cases; the
+// command stays visible where it lies in it) and the grader's scratch space.
+std::vector<std::filesystem::path> hidden_paths(const GradingSettings& settings,
+                                                const ScratchFolder& scratch) {
+    return {settings.cases_folder, scratch.path()};
+}
+
 CaseResult grade_case(const GradingSettings& settings, const RunLimits& limits,
-                      const GradedCase& graded, ProcessRunner& runner, const RunSlot& slot) {
+                      const GradedCase& graded, ProcessRunner& runner, const RunSlot& slot,
+                      const std::vector<std::filesystem::path>& hidden) {
     const std::string answer_name = display_path(graded.answer.filename());
     const std::string expected =
         PlatformFiles().load(graded.answer, answer_name, graded.answer_size_limit);
-    JudgedRun judged = judge_run(settings.command, limits, graded.input, expected, runner, slot);
+    JudgedRun judged =
+        judge_run(settings.command, limits, graded.input, expected, runner, slot, hidden);
     return {graded.name, std::move(judged.verdict), judged.report};
 }
 
@@ -160,7 +169,8 @@ struct Work {
 };
 
 void grade_on(ProcessRunner& runner, const RunSlot& slot, const GradingSettings& settings,
-              const RunLimits& limits, const std::vector<GradedCase>& cases, Work& work,
+              const RunLimits& limits, const std::vector<GradedCase>& cases,
+              const std::vector<std::filesystem::path>& hidden, Work& work,
               OrderedReport& ordered) {
     try {
         while (!work.stopping) {
@@ -168,7 +178,7 @@ void grade_on(ProcessRunner& runner, const RunSlot& slot, const GradingSettings&
             if (index >= cases.size()) {
                 return;
             }
-            CaseResult result = grade_case(settings, limits, cases[index], runner, slot);
+            CaseResult result = grade_case(settings, limits, cases[index], runner, slot, hidden);
             runner.stop_if_interrupted();
             ordered.add(index, std::move(result));
         }
@@ -193,6 +203,15 @@ ScratchFolder::~ScratchFolder() {
     remove_run_tree(path_, ignored);
 }
 
+std::string isolation_warning(const IsolationSupport& support) {
+    if (!support.available) {
+        return "runs cannot be isolated (" + support.missing +
+               "): a run sees the case files and the whole system, may leave processes behind "
+               "and has no process limit";
+    }
+    return support.missing;
+}
+
 std::filesystem::path default_scratch_parent() {
     std::error_code error;
     const auto parent = std::filesystem::temp_directory_path(error);
@@ -211,8 +230,10 @@ RunSlot make_run_slot(const ScratchFolder& scratch, std::size_t index) {
 
 JudgedRun judge_run(const std::vector<std::string>& command, const RunLimits& limits,
                     const std::filesystem::path& input, std::string_view expected,
-                    ProcessRunner& runner, const RunSlot& slot) {
-    RunRequest request{command, slot.working_folder, input, slot.output, slot.error, limits};
+                    ProcessRunner& runner, const RunSlot& slot,
+                    const std::vector<std::filesystem::path>& hidden) {
+    RunRequest request{command,     slot.working_folder, input, slot.output,
+                       slot.error,  limits,              hidden};
     std::error_code error;
     if (!std::filesystem::create_directory(request.working_folder, error)) {
         throw Failure("cannot make the working folder " + request.working_folder.string() + ": " +
@@ -253,7 +274,8 @@ std::vector<GradedCase> cases_to_grade(const std::filesystem::path& folder) {
 RunLimits run_limits(const GradingSettings& settings) {
     const auto wall =
         std::max(settings.time_limit * 3, settings.time_limit + std::chrono::seconds(1));
-    return {settings.time_limit, wall, settings.memory_limit_mib << 20, output_limit_bytes};
+    return {settings.time_limit, wall, settings.memory_limit_mib << 20, output_limit_bytes,
+            settings.process_limit};
 }
 
 bool grade_solution(const GradingSettings& settings, std::span<ProcessRunner* const> runners,
@@ -266,15 +288,17 @@ bool grade_solution(const GradingSettings& settings, std::span<ProcessRunner* co
     for (std::size_t index = 0; index < workers; ++index) {
         slots.push_back(make_run_slot(scratch, index));
     }
+    const auto hidden = hidden_paths(settings, scratch);
     OrderedReport ordered(cases.size(), settings, report);
     Work work;
     if (workers == 1) {
-        grade_on(*runners[0], slots[0], settings, limits, cases, work, ordered);
+        grade_on(*runners[0], slots[0], settings, limits, cases, hidden, work, ordered);
     } else {
         std::vector<std::jthread> threads;
         for (std::size_t index = 0; index < workers; ++index) {
             threads.emplace_back([&, index] {
-                grade_on(*runners[index], slots[index], settings, limits, cases, work, ordered);
+                grade_on(*runners[index], slots[index], settings, limits, cases, hidden, work,
+                         ordered);
             });
         }
     }

@@ -24,6 +24,7 @@ struct GradingSettings {
     std::filesystem::path cases_folder = ".";
     std::chrono::microseconds time_limit = std::chrono::seconds(2);
     std::uint64_t memory_limit_mib = 256;
+    std::uint64_t process_limit = default_process_limit; // processes and threads of a run
     std::vector<std::string> command; // the program, then its arguments
     std::optional<VerdictKind> expected; // what the solution must earn; accepted if none
     bool json = false;                   // JSON Lines instead of the text report
@@ -42,7 +43,7 @@ struct GradedCase {
 // cases, or a case that lacks one of its files or whose number is too large.
 std::vector<GradedCase> cases_to_grade(const std::filesystem::path& folder);
 
-// The CPU limit and memory limit of the settings, the wall-clock stop at three times the CPU
+// The CPU, memory and process limits of the settings, the wall-clock stop at three times the CPU
 // limit (at least a second past it), and the output cap.
 RunLimits run_limits(const GradingSettings& settings);
 
@@ -77,12 +78,17 @@ struct JudgedRun {
     RunReport report;
 };
 
-// Runs `command` once on `input` in a fresh working folder of `slot`, removed afterwards, and
-// judges it: by how it ended, then by comparing its output with `expected` token by token.
-// Throws Failure as grade_solution does for a run.
+// Runs `command` once on `input` in a fresh working folder of `slot`, removed afterwards, with
+// `hidden` out of its sight, and judges it: by how it ended, then by comparing its output with
+// `expected` token by token. Throws Failure as grade_solution does for a run.
 JudgedRun judge_run(const std::vector<std::string>& command, const RunLimits& limits,
                     const std::filesystem::path& input, std::string_view expected,
-                    ProcessRunner& runner, const RunSlot& slot);
+                    ProcessRunner& runner, const RunSlot& slot,
+                    const std::vector<std::filesystem::path>& hidden);
+
+// What the runs lack of their isolation, as the one line that says so before the first run, or ""
+// when they lack nothing.
+std::string isolation_warning(const IsolationSupport& support);
 
 // The system's folder for temporary files, or /tmp where it names none.
 std::filesystem::path default_scratch_parent();

@@ -1,5 +1,6 @@
 // Runs a command once under limits, as the grader needs it: the interface, so that the verdicts
-// and the summary are tested without processes, and the POSIX runner behind it.
+// and the summary are tested without processes, and the POSIX runner behind it, which contains
+// each run in namespaces of its own where the system allows.
 #pragma once
 
 #include <chrono>
@@ -12,11 +13,15 @@
 
 namespace cases {
 
+inline constexpr std::uint64_t default_process_limit = 64;
+
+// Each limit holds for the run as a whole: every process and thread of it.
 struct RunLimits {
     std::chrono::microseconds cpu_time;  // user + system of the whole run
     std::chrono::microseconds wall_time; // a stop for runs that sleep or block
-    std::uint64_t memory_bytes;          // peak resident set
+    std::uint64_t memory_bytes;          // peak of the run's total resident set
     std::uint64_t output_bytes;          // each of standard output and standard error
+    std::uint64_t processes = default_process_limit; // processes and threads at once
 };
 
 struct RunRequest {
@@ -26,6 +31,10 @@ struct RunRequest {
     std::filesystem::path output; // receives standard output
     std::filesystem::path error;  // receives standard error where it cannot be kept in memory
     RunLimits limits;
+    // Files and folders whose content an isolated run must not see: the cases folder and the
+    // grader's scratch space. What the command names by an absolute path (its program, a
+    // script) stays visible even where it lies in one of them.
+    std::vector<std::filesystem::path> hidden = {};
 };
 
 // Enough of standard error for the first line that a verdict shows.
@@ -59,7 +68,24 @@ public:
 };
 
 #ifndef _WIN32
-std::unique_ptr<ProcessRunner> make_posix_runner();
+// Whether runs can be isolated here (namespaces of their own, their ends seen through a pidfd),
+// and which guarantee is missing, if any: why runs cannot be isolated, or (with isolation) that
+// the process limit cannot be held.
+struct IsolationSupport {
+    bool available = false;
+    std::string missing; // "no namespaces of their own here: Operation not permitted"
+};
+
+// Throws Failure when the caller's own hard limits are below what a run with `limits` needs:
+// before anything else, since the grader's own files in memory are held to them too.
+void require_own_limits(const RunLimits& limits);
+
+// Tries one isolated start of nothing; takes a few milliseconds, so once per program.
+IsolationSupport probe_isolation();
+
+// A runner that isolates its runs as `support` says. Any number of runners may run at once, one
+// thread each. The interrupt handling (interrupts.hpp) is installed by the caller.
+std::unique_ptr<ProcessRunner> make_posix_runner(const IsolationSupport& support);
 #endif
 
 } // namespace cases

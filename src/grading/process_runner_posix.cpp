@@ -1,75 +1,53 @@
-// The POSIX process runner: fork and exec in a process group of its own, limits from setrlimit,
-// a watch of the leader's CPU time and resident set while it runs (Linux), and the whole group
-// killed when the run ends or is stopped.
+// The POSIX process runner. Each run starts as its own init (run_init.cpp) in fresh user, PID,
+// mount, network, IPC and UTS namespaces, which sets up the run's view and starts the command;
+// the runner waits on the init's pidfd, and while the run goes it sums every process of the run
+// from the run's own /proc for the CPU and memory limits. Where namespaces cannot be had, the
+// same init runs without them, in the caller's view, and only its process group is watched.
 #include "failure.hpp"
+#include "grading/interrupts.hpp"
+#include "grading/process_figures.hpp"
 #include "grading/process_runner.hpp"
+#include "grading/run_init_image.hpp"
+#include "grading/run_init_protocol.hpp"
+#include "grading/run_plan.hpp"
 #include "grading/verdict.hpp"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
+#include <dirent.h>
 #include <fstream>
+#include <fcntl.h>
+#include <linux/sched.h>
 #include <optional>
-#include <sstream>
+#include <poll.h>
+#include <sched.h>
 #include <string_view>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/time.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <utility>
+
+extern char** environ;
 
 namespace cases {
 
 namespace {
 
 constexpr std::chrono::milliseconds watch_interval{5};
-
-// The group of the run in progress, for the handler: an interrupted grader takes its run along,
-// since the terminal's signals reach the grader's group and not the run's.
-volatile std::sig_atomic_t running_group = 0;
-volatile std::sig_atomic_t interrupting_signal = 0;
-
-extern "C" void on_interrupt(int signal) {
-    interrupting_signal = signal;
-    if (running_group > 0) {
-        ::killpg(static_cast<pid_t>(running_group), SIGKILL);
-    }
-}
-
-// Signals that stop the grading, unless the caller ignores them (as nohup does SIGHUP).
-void catch_interrupts() {
-    struct sigaction action {};
-    action.sa_handler = on_interrupt;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-        struct sigaction previous {};
-        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
-            ::sigaction(signal, &action, nullptr);
-        }
-    }
-    // A closed report is a failed write to report, not a silent death that leaves the scratch
-    // space behind; the solution gets SIGPIPE back at its default.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGPIPE, &ignore, nullptr);
-    // An inherited SIG_IGN would let the kernel reap every run before its status is read.
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    ::sigaction(SIGCHLD, &standard, nullptr);
-}
-
-[[noreturn]] void fail_interrupted() {
-    throw Failure("interrupted by " + signal_name(interrupting_signal));
-}
+// How long an init that was asked to end its run may take before it is killed itself.
+constexpr std::chrono::seconds end_allowance{2};
 
 std::string reason(int error) {
     return std::generic_category().message(error);
@@ -82,9 +60,14 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        std::swap(descriptor_, other.descriptor_);
+        return *this;
+    }
     ~Descriptor() { close(); }
 
     int get() const { return descriptor_; }
+    int release() { return std::exchange(descriptor_, -1); }
     void close() {
         if (descriptor_ >= 0) {
             ::close(descriptor_);
@@ -94,6 +77,19 @@ public:
 
 private:
     int descriptor_;
+};
+
+struct Pipe {
+    Pipe() {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) {
+            throw Failure("cannot make a pipe: " + reason(errno));
+        }
+        read = Descriptor(ends[0]);
+        write = Descriptor(ends[1]);
+    }
+    Descriptor read;
+    Descriptor write;
 };
 
 Descriptor open_or_fail(const std::filesystem::path& path, int flags, const char* what) {
@@ -123,18 +119,58 @@ Descriptor open_input(const std::filesystem::path& path) {
     return input;
 }
 
-rlim_t clamp_limit(std::uint64_t value) {
-    return static_cast<rlim_t>(std::min<std::uint64_t>(value, RLIM_INFINITY - 1));
+void write_all(int descriptor, const char* bytes, std::size_t size, const char* what) {
+    while (size > 0) {
+        const ::ssize_t written = ::write(descriptor, bytes, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            throw Failure(std::string("cannot write ") + what + ": " + reason(errno));
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
 }
 
-// The backstops that hold even when the watch misses a run or its children: the kernel's own
-// CPU limit a second past the watched one, an address space with room for four times the memory
-// limit, and the output cap.
-struct ChildLimits {
-    rlimit cpu;
-    rlimit address_space;
-    rlimit file_size;
-};
+// A sealed file in memory with `bytes`, read from its start: what the run reads holds no path.
+Descriptor sealed_memory_file(const char* name, std::string_view bytes, const char* what) {
+    Descriptor file(::memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (file.get() < 0) {
+        throw Failure(std::string("cannot make ") + what + ": " + reason(errno));
+    }
+    write_all(file.get(), bytes.data(), bytes.size(), what);
+    if (::fcntl(file.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) !=
+            0 ||
+        ::lseek(file.get(), 0, SEEK_SET) != 0) {
+        throw Failure(std::string("cannot make ") + what + ": " + reason(errno));
+    }
+    return file;
+}
+
+// The case input as the run gets it: a read-only copy in memory, so that the descriptor names
+// neither the case file nor its folder.
+Descriptor input_copy(const std::filesystem::path& path) {
+    const Descriptor input = open_input(path);
+    std::string bytes;
+    char chunk[1 << 16];
+    for (;;) {
+        const ::ssize_t got = ::read(input.get(), chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            throw Failure(path.filename().string() + ": cannot read: " + reason(errno));
+        }
+        if (got == 0) {
+            break;
+        }
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    const Descriptor copy = sealed_memory_file("case input", bytes, "the input copy");
+    const std::string self = "/proc/self/fd/" + std::to_string(copy.get());
+    return open_or_fail(self, O_RDONLY, "the input copy");
+}
 
 // The program a bare name stands for, found as the shell finds it but from the grader's folder:
 // the run's working folder is empty, and a relative entry of PATH (".", or an empty one) would
@@ -163,16 +199,24 @@ std::optional<std::filesystem::path> find_in_path(const std::string& name) {
     }
 }
 
-// Where standard error goes: in memory where the system allows, so that a full disk under the
-// scratch space cannot swallow the solution's own account of what went wrong; else `fallback`.
-// The output cap holds for both.
+// The command with its program as a path from the grader's folder, not the run's.
+std::vector<std::string> resolved_command(std::vector<std::string> words) {
+    if (words.front().find('/') != std::string::npos) {
+        words.front() = std::filesystem::absolute(words.front()).string();
+    } else if (const auto found = find_in_path(words.front())) {
+        words.front() = found->string();
+    }
+    return words;
+}
+
+// Where standard error goes: in memory, so that a full disk under the scratch space cannot
+// swallow the solution's own account of what went wrong; else `fallback`. The output cap holds
+// for both.
 Descriptor open_error_capture(const std::filesystem::path& fallback) {
-#ifdef __linux__
     const int memory = ::memfd_create("standard error", MFD_CLOEXEC);
     if (memory >= 0) {
         return Descriptor(memory);
     }
-#endif
     return open_or_fail(fallback, O_RDWR | O_CREAT | O_TRUNC, "the error capture");
 }
 
@@ -203,237 +247,643 @@ void read_back_error(int capture, RunReport& report) {
     report.error_start.resize(filled);
 }
 
-struct LimitName {
-    const char* what;
-    const char* shell_option;
-    const char* unit;
+std::uint64_t own_hard_limit(int resource) {
+    rlimit own{};
+    if (::getrlimit(resource, &own) != 0 || own.rlim_max == RLIM_INFINITY) {
+        return unlimited;
+    }
+    return static_cast<std::uint64_t>(own.rlim_max);
+}
+
+OwnLimits own_limits() {
+    return {own_hard_limit(RLIMIT_CPU), own_hard_limit(RLIMIT_AS), own_hard_limit(RLIMIT_FSIZE),
+            own_hard_limit(RLIMIT_NPROC)};
+}
+
+// The init as a program in memory, made once per process and shared by its runners.
+int init_program() {
+    static const int program = [] {
+        const ProgramImage image = run_init_image();
+        Descriptor file = sealed_memory_file(
+            "run-init", {reinterpret_cast<const char*>(image.bytes), image.size}, "the run's init");
+        return file.release(); // kept open for the life of the process
+    }();
+    return program;
+}
+
+struct StartedInit {
+    pid_t pid;
+    Descriptor pidfd;
 };
 
-// `wanted` as soft and hard limit. A process cannot raise its hard limit: when the caller's own
-// is lower, the run would silently get less than its limits promise, so the grading stops.
-rlimit within_own(int resource, rlim_t wanted, LimitName name) {
-    rlimit own{};
-    if (::getrlimit(resource, &own) == 0 && own.rlim_max != RLIM_INFINITY &&
-        own.rlim_max < wanted) {
-        throw Failure(std::string("the hard ") + name.what + " limit (ulimit " + name.shell_option +
-                      ") is " + std::to_string(own.rlim_max) + " " + name.unit + ", below the " +
-                      std::to_string(wanted) + " " + name.unit + " a run needs; raise it");
+// The descriptors the init gets as its 0 to 5, in that order.
+using InitDescriptors = std::array<int, run_init::descriptor_count>;
+
+// The lines of the new user namespace's maps, made before the start: the new process may only
+// make async-signal-safe calls.
+struct IdMaps {
+    std::string user = id_map_line(::geteuid());
+    std::string group = id_map_line(::getegid());
+};
+
+bool write_text(const char* path, const std::string& text) {
+    const int file = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (file < 0) {
+        return false;
     }
-    return {wanted, wanted};
+    const bool written =
+        ::write(file, text.data(), text.size()) == static_cast<::ssize_t>(text.size());
+    ::close(file);
+    return written;
 }
 
-ChildLimits child_limits(const RunLimits& limits) {
-    const auto cpu_seconds =
-        static_cast<rlim_t>(std::chrono::ceil<std::chrono::seconds>(limits.cpu_time).count() + 1);
-    const rlim_t address_space = clamp_limit(limits.memory_bytes * 4 + (std::uint64_t{1} << 30));
-    // One byte of room, so that an output of exactly the cap is told from one cut at the cap.
-    const rlim_t file_size = clamp_limit(limits.output_bytes + 1);
-    rlimit cpu = within_own(RLIMIT_CPU, cpu_seconds + 1, {"CPU time", "-t", "s"});
-    cpu.rlim_cur = cpu_seconds;
-    return {cpu, within_own(RLIMIT_AS, address_space, {"address space", "-v", "bytes"}),
-            within_own(RLIMIT_FSIZE, file_size, {"file size", "-f", "bytes"})};
-}
-
-// Runs in the forked child: only async-signal-safe calls until exec. A failure is written to
-// `report` as the errno value, and the child exits.
-[[noreturn]] void start_child(char* const* argv, const char* folder, int input, int output,
-                              int error, int report, const ChildLimits& limits) {
-    ::setpgid(0, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (const int signal : {SIGPIPE, SIGXFSZ, SIGXCPU, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-        ::signal(signal, SIG_DFL);
-    }
-    if (::dup2(input, 0) >= 0 && ::dup2(output, 1) >= 0 && ::dup2(error, 2) >= 0 &&
-        ::chdir(folder) == 0 && ::setrlimit(RLIMIT_CPU, &limits.cpu) == 0 &&
-        ::setrlimit(RLIMIT_AS, &limits.address_space) == 0 &&
-        ::setrlimit(RLIMIT_FSIZE, &limits.file_size) == 0) {
-        ::execvp(argv[0], argv);
-    }
-    const int failure = errno;
-    [[maybe_unused]] const auto written = ::write(report, &failure, sizeof failure);
+[[noreturn]] void fail_start(run_init::Step step, int descriptor) {
+    run_init::Record failed;
+    failed.kind = run_init::RecordKind::failed;
+    failed.step = step;
+    failed.error = errno;
+    [[maybe_unused]] const auto written = ::write(descriptor, &failed, sizeof failed);
     ::_exit(127);
 }
 
-struct Sample {
-    std::chrono::microseconds cpu_time;
-    std::uint64_t resident_bytes;
+// Runs in the new process: only async-signal-safe calls until exec. The user is mapped before
+// exec: the init's program must belong to a user of its namespace, or the kernel would make the
+// init's /proc files, its user map too, the outer root's. The init's descriptors are first moved
+// above the range they go to, so that no dup2 overwrites one still to be moved.
+[[noreturn]] void exec_init(const InitDescriptors& descriptors, int program, const IdMaps* maps,
+                            int group_processes, bool spawner) {
+    // The grader dies: its run dies along, even with no init to see the control pipe close.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const int report = descriptors[run_init::report_descriptor];
+    if (maps != nullptr && !(write_text("/proc/self/setgroups", "deny") &&
+                             write_text("/proc/self/uid_map", maps->user) &&
+                             write_text("/proc/self/gid_map", maps->group))) {
+        fail_start(run_init::Step::user_map, report);
+    }
+    // "0": the writer itself, whatever its number in its new PID namespace. Its one thread goes
+    // through "tasks", which the kernel moves without the lock over all thread groups that
+    // "cgroup.procs" takes and that costs milliseconds of waiting per move.
+    if (group_processes >= 0 && ::write(group_processes, "0", 1) != 1) {
+        fail_start(run_init::Step::process_group, report);
+    }
+    int moved[run_init::descriptor_count];
+    for (int index = 0; index < run_init::descriptor_count; ++index) {
+        moved[index] = ::fcntl(descriptors[static_cast<std::size_t>(index)], F_DUPFD_CLOEXEC,
+                               run_init::descriptor_count);
+    }
+    const int moved_program = ::fcntl(program, F_DUPFD_CLOEXEC, run_init::descriptor_count);
+    for (int index = 0; index < run_init::descriptor_count; ++index) {
+        ::dup2(moved[index], index);
+    }
+    // Whatever another thread opened without close-on-exec (an answer file) stays out of reach.
+    ::syscall(SYS_close_range, run_init::descriptor_count, ~0U, 4U /* CLOSE_RANGE_CLOEXEC */);
+    char name[] = "run-init";
+    char mode[] = "spawner";
+    char* const argv[] = {name, spawner ? mode : nullptr, nullptr};
+    ::syscall(SYS_execveat, moved_program, "", argv, environ, AT_EMPTY_PATH);
+    fail_start(run_init::Step::start, run_init::report_descriptor);
+}
+
+// Starts the init of a run without namespaces (the plan on its descriptor 3), or with
+// `namespaces` the runner's spawner; none with errno set when the kernel refuses.
+std::optional<StartedInit> start_init(const InitDescriptors& descriptors, bool namespaces,
+                                      int group_processes = -1) {
+    int pidfd = -1;
+    clone_args arguments{};
+    arguments.flags = CLONE_PIDFD | (namespaces ? CLONE_NEWUSER | CLONE_NEWNET : 0);
+    arguments.pidfd = reinterpret_cast<std::uint64_t>(&pidfd);
+    arguments.exit_signal = SIGCHLD;
+    const int program = init_program();
+    const IdMaps maps;
+    long pid = ::syscall(SYS_clone3, &arguments, sizeof arguments);
+    if (pid < 0 && errno == ENOSYS && !namespaces) {
+        pid = ::fork(); // a kernel without pidfds: the run's end is seen at the next look
+        pidfd = -1;
+    }
+    if (pid < 0) {
+        return std::nullopt;
+    }
+    if (pid == 0) {
+        exec_init(descriptors, program, namespaces ? &maps : nullptr, group_processes,
+                  namespaces);
+    }
+    return StartedInit{static_cast<pid_t>(pid), Descriptor(pidfd)};
+}
+
+// The runner's spawner (run_init.cpp): one process in a user and a network namespace of its own
+// for the life of the runner, which starts each run's init in fresh PID, mount, IPC and UTS
+// namespaces. Those are cheap to make; a network namespace is not, and nothing of a run lives on
+// in it once its processes are gone.
+class Spawner {
+public:
+    // Throws Failure, "no namespaces of their own here: REASON", when the kernel refuses.
+    explicit Spawner(int group_processes) {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+            throw Failure("cannot make a socket pair: " + reason(errno));
+        }
+        socket_ = Descriptor(ends[0]);
+        const Descriptor other(ends[1]);
+        const Descriptor nothing = open_or_fail("/dev/null", O_RDWR, "/dev/null");
+        auto started = start_init({nothing.get(), nothing.get(), nothing.get(), other.get(),
+                                   nothing.get(), nothing.get()},
+                                  true, group_processes);
+        if (!started) {
+            throw Failure("no namespaces of their own here: " + reason(errno));
+        }
+        process_ = std::move(*started);
+    }
+    Spawner(const Spawner&) = delete;
+    Spawner& operator=(const Spawner&) = delete;
+    ~Spawner() {
+        socket_.close(); // the spawner ends at the end of its requests
+        reap_spawner();
+    }
+
+    // Starts a run's init with `plan` and the descriptors it gets as 0, 1, 2, 4 and 5.
+    StartedInit start(const std::string& plan,
+                      const std::array<int, run_init::request_descriptor_count>& descriptors) {
+        iovec part{const_cast<char*>(plan.data()), plan.size()};
+        msghdr request{};
+        request.msg_iov = &part;
+        request.msg_iovlen = 1;
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof descriptors)] = {};
+        request.msg_control = control;
+        request.msg_controllen = sizeof control;
+        cmsghdr* const header = CMSG_FIRSTHDR(&request);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof descriptors);
+        std::memcpy(CMSG_DATA(header), descriptors.data(), sizeof descriptors);
+        if (::sendmsg(socket_.get(), &request, MSG_NOSIGNAL) != static_cast<::ssize_t>(plan.size())) {
+            throw Failure("cannot reach the runs' spawner: " + reason(errno));
+        }
+        run_init::Started started;
+        iovec answer_part{&started, sizeof started};
+        msghdr answer{};
+        answer.msg_iov = &answer_part;
+        answer.msg_iovlen = 1;
+        alignas(cmsghdr) char answer_control[CMSG_SPACE(sizeof(int))] = {};
+        answer.msg_control = answer_control;
+        answer.msg_controllen = sizeof answer_control;
+        ::ssize_t got = 0;
+        do {
+            got = ::recvmsg(socket_.get(), &answer, MSG_CMSG_CLOEXEC);
+        } while (got < 0 && errno == EINTR);
+        if (got != static_cast<::ssize_t>(sizeof started)) {
+            throw Failure("the runs' spawner ended");
+        }
+        const cmsghdr* const pidfd_header = CMSG_FIRSTHDR(&answer);
+        if (started.pid <= 0 || pidfd_header == nullptr || pidfd_header->cmsg_type != SCM_RIGHTS) {
+            throw Failure("cannot start a run in namespaces of its own: " + reason(started.error));
+        }
+        int pidfd = -1;
+        std::memcpy(&pidfd, CMSG_DATA(pidfd_header), sizeof pidfd);
+        return {started.pid, Descriptor(pidfd)};
+    }
+
+private:
+    void reap_spawner() {
+        siginfo_t info{};
+        while (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(process_.pidfd.get()),
+                        &info, WEXITED) != 0 &&
+               errno == EINTR) {
+        }
+    }
+
+    Descriptor socket_;
+    StartedInit process_{0, Descriptor()};
 };
 
-// What the kernel says of a running process; none where /proc is not Linux's.
-std::optional<Sample> sample(pid_t process) {
-#ifdef __linux__
-    const std::string folder = "/proc/" + std::to_string(process);
-    std::ifstream stat(folder + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    const std::size_t name_end = text.rfind(')');
-    if (name_end == std::string::npos) {
-        return std::nullopt;
+std::string step_name(run_init::Step step) {
+    switch (step) {
+    case run_init::Step::plan:
+        return "reading its plan";
+    case run_init::Step::user_map:
+        return "mapping its user";
+    case run_init::Step::process_group:
+        return "entering its process count group";
+    case run_init::Step::private_mounts:
+        return "making its mounts private";
+    case run_init::Step::hide:
+        return "covering the case files";
+    case run_init::Step::read_only:
+        return "making the system read-only";
+    case run_init::Step::private_folders:
+        return "mounting its /tmp";
+    case run_init::Step::working_folder:
+        return "mounting its working folder";
+    case run_init::Step::proc:
+        return "mounting its /proc";
+    case run_init::Step::loopback:
+        return "bringing up its loopback";
+    default:
+        return "starting";
     }
-    // After the name: state, then fields 4 to 13, then utime, stime, cutime, cstime.
-    std::istringstream fields(text.substr(name_end + 2));
-    std::string skipped;
-    for (int field = 3; field <= 13; ++field) {
-        fields >> skipped;
-    }
-    long long ticks[4] = {};
-    for (long long& value : ticks) {
-        fields >> value;
-    }
-    std::ifstream statm(folder + "/statm");
-    unsigned long long size_pages = 0;
-    unsigned long long resident_pages = 0;
-    statm >> size_pages >> resident_pages;
-    if (!fields || !statm) {
-        return std::nullopt;
-    }
-    static const long ticks_per_second = ::sysconf(_SC_CLK_TCK);
-    static const long page_size = ::sysconf(_SC_PAGESIZE);
-    const long long all_ticks = ticks[0] + ticks[1] + ticks[2] + ticks[3];
-    return Sample{std::chrono::microseconds(all_ticks * 1'000'000 / ticks_per_second),
-                  resident_pages * static_cast<unsigned long long>(page_size)};
-#else
-    static_cast<void>(process);
-    return std::nullopt;
-#endif
 }
 
-std::chrono::microseconds to_duration(const timeval& time) {
-    return std::chrono::seconds(time.tv_sec) + std::chrono::microseconds(time.tv_usec);
+// A small file of /proc, whole; empty when the process is gone.
+std::string_view read_small(int folder, const char* name, char (&buffer)[512]) {
+    const int file = ::openat(folder, name, O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return {};
+    }
+    const ::ssize_t got = ::read(file, buffer, sizeof buffer - 1);
+    ::close(file);
+    return got > 0 ? std::string_view(buffer, static_cast<std::size_t>(got)) : std::string_view();
 }
+
+// Every process of a /proc folder, or of one process group in it, as the kernel states it now.
+std::vector<ProcessFigures> read_processes(int proc, std::optional<int> group) {
+    std::vector<ProcessFigures> processes;
+    const int listing = ::openat(proc, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* const folder = listing < 0 ? nullptr : ::fdopendir(listing);
+    if (folder == nullptr) {
+        if (listing >= 0) {
+            ::close(listing);
+        }
+        return processes;
+    }
+    while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') {
+            continue;
+        }
+        const int process = ::openat(proc, entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (process < 0) {
+            continue;
+        }
+        char buffer[512];
+        auto figures = parse_stat(read_small(process, "stat", buffer));
+        const auto resident = parse_resident_pages(read_small(process, "statm", buffer));
+        ::close(process);
+        if (figures && (!group || figures->group == *group)) {
+            figures->resident_pages = resident.value_or(0);
+            processes.push_back(*figures);
+        }
+    }
+    ::closedir(folder);
+    return processes;
+}
+
+std::chrono::microseconds ticks_to_time(std::uint64_t ticks) {
+    static const long ticks_per_second = ::sysconf(_SC_CLK_TCK);
+    return std::chrono::microseconds(static_cast<std::int64_t>(ticks) * 1'000'000 /
+                                     ticks_per_second);
+}
+
+std::uint64_t pages_to_bytes(std::uint64_t pages) {
+    static const long page_size = ::sysconf(_SC_PAGESIZE);
+    return pages * static_cast<std::uint64_t>(page_size);
+}
+
+bool has_ended(pid_t process) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(process), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == process;
+}
+
+void reap(const StartedInit& init) {
+    siginfo_t info{};
+    const bool by_pidfd = init.pidfd.get() >= 0;
+    while (::waitid(by_pidfd ? static_cast<idtype_t>(P_PIDFD) : P_PID,
+                    static_cast<id_t>(by_pidfd ? init.pidfd.get() : init.pid), &info, WEXITED) !=
+               0 &&
+           errno == EINTR) {
+    }
+}
+
+// The kernel exempts root's processes from the per-user process limit, in any namespace: a root
+// grader counts its runs in a pids cgroup of its own instead, made below its own group in the
+// pids hierarchy, one per runner, and removed with the runner.
+class ProcessCountGroup {
+public:
+    // None where it cannot be made; `why` says why.
+    static std::unique_ptr<ProcessCountGroup> make(std::string& why) {
+        static std::atomic<unsigned> made{0};
+        std::ifstream own("/proc/self/cgroup");
+        std::string parent;
+        for (std::string line; std::getline(own, line);) {
+            const std::size_t colon = line.find(':');
+            if (line.compare(colon + 1, 5, "pids:") == 0) {
+                parent = line.substr(colon + 6);
+            }
+        }
+        if (parent.empty()) {
+            why = "no pids cgroup hierarchy";
+            return nullptr;
+        }
+        const std::string folder = "/sys/fs/cgroup/pids" + (parent == "/" ? "" : parent);
+        remove_groups_of_ended_graders(folder);
+        const std::string path = folder + "/grade-solution-" + std::to_string(::getpid()) + "-" +
+                                 std::to_string(made++);
+        if (::mkdir(path.c_str(), 0700) != 0) {
+            why = "cannot make a pids cgroup: " + reason(errno);
+            return nullptr;
+        }
+        auto group = std::unique_ptr<ProcessCountGroup>(new ProcessCountGroup(path));
+        if (group->processes_.get() < 0 || group->maximum_.get() < 0) {
+            why = "cannot open the pids cgroup " + path + ": " + reason(errno);
+            return nullptr;
+        }
+        return group;
+    }
+    ProcessCountGroup(const ProcessCountGroup&) = delete;
+    ProcessCountGroup& operator=(const ProcessCountGroup&) = delete;
+    // The group empties some moments after its last process is reaped: until then its removal
+    // is refused as busy.
+    ~ProcessCountGroup() {
+        processes_.close();
+        maximum_.close();
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            if (::rmdir(path_.c_str()) == 0 || errno != EBUSY) {
+                break;
+            }
+            ::usleep(1000);
+        }
+    }
+
+    void set_maximum(std::uint64_t processes) {
+        const std::string text = std::to_string(processes);
+        if (::pwrite(maximum_.get(), text.data(), text.size(), 0) !=
+            static_cast<::ssize_t>(text.size())) {
+            throw Failure("cannot set the process limit in " + path_ + ": " + reason(errno));
+        }
+    }
+    int processes() const { return processes_.get(); }
+
+private:
+    // A grader killed outright leaves its groups behind, empty: "grade-solution-PID-N" of a
+    // process that no longer exists.
+    static void remove_groups_of_ended_graders(const std::string& folder) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            const std::string name = entry.path().filename().string();
+            constexpr std::string_view prefix = "grade-solution-";
+            if (name.rfind(prefix, 0) != 0) {
+                continue;
+            }
+            const long owner = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+            if (owner > 0 && ::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH) {
+                ::rmdir(entry.path().c_str());
+            }
+        }
+    }
+
+    explicit ProcessCountGroup(std::string path)
+        : path_(std::move(path)),
+          processes_(::open((path_ + "/tasks").c_str(), O_WRONLY | O_CLOEXEC)),
+          maximum_(::open((path_ + "/pids.max").c_str(), O_WRONLY | O_CLOEXEC)) {}
+
+    std::string path_;
+    Descriptor processes_;
+    Descriptor maximum_;
+};
 
 class PosixRunner final : public ProcessRunner {
 public:
+    explicit PosixRunner(bool isolated) : isolated_(isolated) {
+        if (isolated_) {
+            std::string ignored;
+            if (::geteuid() == 0) {
+                count_group_ = ProcessCountGroup::make(ignored);
+            }
+            spawner_ = std::make_unique<Spawner>(count_group_ ? count_group_->processes() : -1);
+        }
+    }
+
+    // The set-up of an isolated run alone, for the probe: the failed step, if any.
+    std::optional<std::string> try_set_up() {
+        RunPlan plan;
+        plan.isolated = true;
+        plan.working_folder = "/tmp/probe";
+        plan.folder_bytes = 1 << 20;
+        const Descriptor nothing = open_or_fail("/dev/null", O_RDWR, "/dev/null");
+        Pipe report;
+        const Pipe control;
+        const StartedInit init =
+            spawner_->start(encode_plan(plan), {nothing.get(), nothing.get(), nothing.get(),
+                                                report.write.get(), control.read.get()});
+        report.write.close();
+        run_init::Record record;
+        if (::read(report.read.get(), &record, sizeof record) != static_cast<::ssize_t>(sizeof record)) {
+            return "their init did not report";
+        }
+        if (record.kind == run_init::RecordKind::failed) {
+            return step_name(record.step) + ": " + reason(record.error);
+        }
+        return std::nullopt;
+    }
+
     RunReport run(const RunRequest& request) override {
-        const ChildLimits limits = child_limits(request.limits);
-        const Descriptor input = open_input(request.input);
+        const KernelLimits limits = kernel_limits(request.limits);
+        if (const auto message = limits_beyond_own(limits, own_limits(), isolated_)) {
+            throw Failure(*message);
+        }
+        RunPlan plan;
+        plan.isolated = isolated_;
+        for (const auto& path : request.hidden) {
+            plan.hidden.push_back(std::filesystem::absolute(path).string());
+        }
+        plan.working_folder = std::filesystem::absolute(request.working_folder).string();
+        plan.folder_bytes = request.limits.memory_bytes;
+        plan.limits = limits;
+        plan.command = resolved_command(request.command);
+
+        const Descriptor input = input_copy(request.input);
         const Descriptor output =
             open_or_fail(request.output, O_WRONLY | O_CREAT | O_TRUNC, "the output capture");
         const Descriptor error = open_error_capture(request.error);
-        int report_pipe[2];
-        if (::pipe(report_pipe) != 0) {
-            throw Failure("cannot make a pipe: " + reason(errno));
+        Pipe report_pipe;
+        Pipe control_pipe;
+        std::optional<StartedInit> init;
+        if (isolated_) {
+            if (count_group_) {
+                count_group_->set_maximum(limits.processes.hard);
+            }
+            init = spawner_->start(encode_plan(plan),
+                                   {input.get(), output.get(), error.get(),
+                                    report_pipe.write.get(), control_pipe.read.get()});
+        } else {
+            const Descriptor plan_file = sealed_memory_file("plan", encode_plan(plan), "the plan");
+            init = start_init({input.get(), output.get(), error.get(), plan_file.get(),
+                               report_pipe.write.get(), control_pipe.read.get()},
+                              false);
+            if (!init) {
+                throw Failure("cannot start " + request.command.front() + ": " + reason(errno));
+            }
         }
-        Descriptor report_read(report_pipe[0]);
-        Descriptor report_write(report_pipe[1]);
-        // Closed by a successful exec, so that the read below sees the end of the pipe.
-        if (::fcntl(report_read.get(), F_SETFD, FD_CLOEXEC) != 0 ||
-            ::fcntl(report_write.get(), F_SETFD, FD_CLOEXEC) != 0) {
-            throw Failure("cannot make a pipe: " + reason(errno));
-        }
-
-        std::vector<std::string> words = request.command;
-        // A path is taken from the grader's folder, not from the run's working folder.
-        if (words.front().find('/') != std::string::npos) {
-            words.front() = std::filesystem::absolute(words.front()).string();
-        } else if (const auto found = find_in_path(words.front())) {
-            words.front() = found->string();
-        }
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        const std::string folder = request.working_folder.string();
-
-        const pid_t child = ::fork();
-        if (child < 0) {
-            throw Failure("cannot start " + request.command.front() + ": " + reason(errno));
-        }
-        if (child == 0) {
-            start_child(argv.data(), folder.c_str(), input.get(), output.get(), error.get(),
-                        report_write.get(), limits);
-        }
-        // Also here, so that the group exists before anything is sent to it.
-        ::setpgid(child, child);
-        running_group = child;
-        report_write.close();
-        int start_error = 0;
-        ssize_t got = 0;
-        do {
-            got = ::read(report_read.get(), &start_error, sizeof start_error);
-        } while (got < 0 && errno == EINTR);
-        if (got > 0) {
-            ::waitpid(child, nullptr, 0);
-            running_group = 0;
-            throw Failure("cannot run " + request.command.front() + ": " + reason(start_error));
-        }
-        RunReport report = watch(child, request.limits);
+        report_pipe.write.close();
+        control_pipe.read.close();
+        RunReport report = watch(*init, report_pipe.read, control_pipe.write, request);
         read_back_error(error.get(), report);
         return report;
     }
 
     void stop_if_interrupted() override {
-        if (interrupting_signal != 0) {
-            fail_interrupted();
+        if (interrupting_signal() != 0) {
+            throw Failure("interrupted by " + signal_name(interrupting_signal()));
         }
     }
 
 private:
-    static RunReport watch(pid_t child, const RunLimits& limits) {
+    // Follows the run from its start to the init's end, and states what the run did.
+    RunReport watch(const StartedInit& init, Descriptor& report_read, Descriptor& control_write,
+                    const RunRequest& request) {
+        const RunLimits& limits = request.limits;
         RunReport report;
         const auto start = std::chrono::steady_clock::now();
-        std::uint64_t peak_seen = 0;
+        std::optional<std::chrono::steady_clock::time_point> end_asked;
+        std::optional<run_init::Record> failed;
+        std::optional<run_init::Record> ended;
+        Descriptor proc;
+        std::optional<int> group;
+        std::uint64_t peak_pages = 0;
+        std::chrono::microseconds cpu_seen{0};
+        bool interrupted = false;
+        const auto ask_end = [&](RunStop stop) {
+            if (!end_asked) {
+                report.stop = stop;
+                end_asked = std::chrono::steady_clock::now();
+                const char byte = 0;
+                [[maybe_unused]] const auto written = ::write(control_write.get(), &byte, 1);
+            }
+        };
         for (;;) {
-            siginfo_t info{};
-            // Not reaped yet: the group keeps its number until it is killed below.
-            if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) ==
-                    0 &&
-                info.si_pid == child) {
-                break;
+            // The interrupt stays readable: once seen, it is no longer watched.
+            pollfd watched[] = {{init.pidfd.get(), POLLIN, 0},
+                                {report_read.get(), POLLIN, 0},
+                                {interrupted ? -1 : interrupt_descriptor(), POLLIN, 0}};
+            const int timeout = static_cast<int>(watch_interval.count());
+            if (::poll(watched, 3, timeout) < 0 && errno != EINTR) {
+                throw Failure("cannot watch the run: " + reason(errno));
             }
-            if (interrupting_signal != 0) {
-                break;
-            }
-            if (std::chrono::steady_clock::now() - start > limits.wall_time) {
-                report.stop = RunStop::wall_time;
-                break;
-            }
-            if (const auto now = sample(child)) {
-                peak_seen = std::max(peak_seen, now->resident_bytes);
-                if (now->resident_bytes > limits.memory_bytes) {
-                    report.stop = RunStop::memory;
-                    break;
+            if (watched[1].revents != 0) {
+                run_init::Record record;
+                const ::ssize_t got = ::read(report_read.get(), &record, sizeof record);
+                if (got == static_cast<::ssize_t>(sizeof record)) {
+                    if (record.kind == run_init::RecordKind::ready) {
+                        open_run_proc(init.pid, proc, group, record);
+                    } else if (record.kind == run_init::RecordKind::failed) {
+                        failed = record;
+                    } else {
+                        ended = record;
+                    }
+                } else if (got <= 0) {
+                    report_read.close();
                 }
-                if (now->cpu_time > limits.cpu_time) {
-                    report.stop = RunStop::cpu_time;
-                    break;
+                continue; // the end of the init is read after its last record
+            }
+            if (watched[0].revents != 0 || (init.pidfd.get() < 0 && has_ended(init.pid))) {
+                break;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (watched[2].revents != 0) {
+                interrupted = true;
+                ask_end(RunStop::none);
+            }
+            if (end_asked) {
+                if (now - *end_asked > end_allowance) {
+                    ::syscall(SYS_pidfd_send_signal, init.pidfd.get(), SIGKILL, nullptr, 0);
+                }
+                continue;
+            }
+            if (now - start > limits.wall_time) {
+                ask_end(RunStop::wall_time);
+                continue;
+            }
+            if (proc.get() >= 0) {
+                const RunFigures now_figures =
+                    run_figures(read_processes(proc.get(), group), isolated_ ? 1 : init.pid);
+                peak_pages = std::max(peak_pages, now_figures.resident_pages);
+                cpu_seen = std::max(cpu_seen, ticks_to_time(now_figures.ticks));
+                if (pages_to_bytes(now_figures.resident_pages) > limits.memory_bytes) {
+                    ask_end(RunStop::memory);
+                } else if (cpu_seen > limits.cpu_time) {
+                    ask_end(RunStop::cpu_time);
                 }
             }
-            std::this_thread::sleep_for(watch_interval);
         }
-        // The leader too, in case it left the group.
-        ::killpg(child, SIGKILL);
-        ::kill(child, SIGKILL);
-        int status = 0;
-        rusage usage{};
-        while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+        reap(init);
+        if (interrupted) {
+            stop_if_interrupted();
         }
-        running_group = 0;
-        if (interrupting_signal != 0) {
-            fail_interrupted();
+        if (failed) {
+            throw Failure(failed->step == run_init::Step::exec ||
+                                  failed->step == run_init::Step::start
+                              ? "cannot run " + request.command.front() + ": " +
+                                    reason(failed->error)
+                              : "cannot isolate the run: " + step_name(failed->step) + ": " +
+                                    reason(failed->error));
         }
-        report.signalled = WIFSIGNALED(status);
-        report.signal = report.signalled ? WTERMSIG(status) : 0;
-        report.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
-        report.cpu_time = to_duration(usage.ru_utime) + to_duration(usage.ru_stime);
-#ifdef __APPLE__
-        const std::uint64_t peak_reported = static_cast<std::uint64_t>(usage.ru_maxrss);
-#else
-        const std::uint64_t peak_reported = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
-#endif
-        report.peak_memory_bytes = std::max(peak_seen, peak_reported);
+        report.peak_memory_bytes = pages_to_bytes(peak_pages);
+        report.cpu_time = cpu_seen;
+        if (ended) {
+            // Exact where the samples count whole clock ticks, and complete where the init reaped
+            // every process of the run; without a namespace, orphans go elsewhere.
+            const std::chrono::microseconds reaped(ended->cpu_microseconds);
+            report.cpu_time = isolated_ ? reaped : std::max(report.cpu_time, reaped);
+            report.peak_memory_bytes = std::max(
+                report.peak_memory_bytes, static_cast<std::uint64_t>(ended->peak_kib) * 1024);
+        }
+        if (report.stop != RunStop::none || !ended) {
+            report.signalled = true;
+            report.signal = SIGKILL;
+        } else {
+            const int status = ended->wait_status;
+            report.signalled = WIFSIGNALED(status);
+            report.signal = report.signalled ? WTERMSIG(status) : 0;
+            report.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+        }
         return report;
     }
+
+    // The run's processes: its own /proc, reached through the init's root, or where the run has
+    // no namespaces, the command's process group in the caller's /proc.
+    void open_run_proc(pid_t init, Descriptor& proc, std::optional<int>& group,
+                       const run_init::Record& ready) const {
+        if (isolated_) {
+            const std::string path = "/proc/" + std::to_string(init) + "/root/proc";
+            proc = Descriptor(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        } else {
+            proc = Descriptor(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            group = ready.command_pid;
+        }
+    }
+
+    bool isolated_;
+    std::unique_ptr<ProcessCountGroup> count_group_;
+    std::unique_ptr<Spawner> spawner_;
 };
 
 } // namespace
 
-std::unique_ptr<ProcessRunner> make_posix_runner() {
-    catch_interrupts();
-    return std::make_unique<PosixRunner>();
+void require_own_limits(const RunLimits& limits) {
+    if (const auto message = limits_beyond_own(kernel_limits(limits), own_limits(), false)) {
+        throw Failure(*message);
+    }
+}
+
+IsolationSupport probe_isolation() {
+    std::optional<std::string> failed;
+    try {
+        PosixRunner runner(true);
+        failed = runner.try_set_up();
+    } catch (const Failure& failure) {
+        failed = failure.what();
+    }
+    if (failed) {
+        return {false, *failed};
+    }
+    std::string why;
+    if (::geteuid() == 0 && !ProcessCountGroup::make(why)) {
+        return {true, "the process limit does not hold: the kernel exempts root from it, and " +
+                          why};
+    }
+    return {true, ""};
+}
+
+std::unique_ptr<ProcessRunner> make_posix_runner(const IsolationSupport& support) {
+    return std::make_unique<PosixRunner>(support.available);
 }
 
 } // namespace cases

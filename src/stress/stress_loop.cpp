@@ -29,7 +29,7 @@ public:
     Verdict judge(std::span<const std::uint32_t> elements) {
         write_input(elements);
         const std::string expected = answer_file_text(model_answer(elements));
-        Verdict verdict = judge_run(command_, limits_, input_, expected, runner_, slot_).verdict;
+        Verdict verdict = judge_run(command_, limits_, input_, expected, runner_, slot_, hidden_).verdict;
         runner_.stop_if_interrupted();
         return verdict;
     }
@@ -61,6 +61,7 @@ private:
     ProcessRunner& runner_;
     ScratchFolder scratch_;
     RunSlot slot_;
+    std::vector<std::filesystem::path> hidden_{scratch_.path()}; // the input's folder
     std::filesystem::path input_;
     RelationTally tally_;
 };

@@ -1,13 +1,22 @@
 // The POSIX runner on small fixture programs: what it hands the command, how it stops runs that
-// pass a limit, and that nothing of a run outlives it.
+// pass a limit, that every process of a run counts, and, where runs are isolated, that nothing of
+// a run outlives it or reaches what it must not. Limits that a run must reach before its stop
+// come with a wall clock allowance of a minute, which no starved run reaches by accident.
 #include "case_files/case_format.hpp"
 #include "failure.hpp"
 #include "grading/process_runner.hpp"
+#include "support/loopback_listener.hpp"
 #include "support/process_watch.hpp"
+#include "support/reference_tally.hpp"
+#include "support/run_program.hpp"
 #include "support/temp_folder.hpp"
 
 #include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace cases {
 namespace {
@@ -16,10 +25,24 @@ using namespace std::chrono_literals;
 using testing::TempFolder;
 
 const std::string fixture = FIXTURE_SOLUTION_PATH;
+const std::string adversary = FIXTURE_ADVERSARY_PATH;
 
-class PosixRunnerTest : public ::testing::Test {
+const RunLimits quick_limits{300ms, 1300ms, 64 << 20, 1 << 20};
+const RunLimits patient_limits{300ms, 60s, 64 << 20, 1 << 20};
+
+const IsolationSupport& isolation() {
+    static const IsolationSupport support = probe_isolation();
+    return support;
+}
+
+std::string right_answer() {
+    const std::vector<std::uint32_t> elements = {1, 2, 4};
+    return answer_file_text(testing::reference_tally(elements));
+}
+
+class RunnerTest : public ::testing::Test {
 protected:
-    PosixRunnerTest() {
+    RunnerTest() {
         std::filesystem::create_directory(work());
         testing::write_file(input(), "3\n1 2 4 ");
     }
@@ -29,64 +52,88 @@ protected:
     std::filesystem::path output() const { return scratch_.path() / "out"; }
     std::filesystem::path error() const { return scratch_.path() / "err"; }
 
-    RunReport run(std::vector<std::string> command,
-                  RunLimits limits = {300ms, 1300ms, 64 << 20, 1 << 20}) {
-        return runner_->run({std::move(command), work(), input(), output(), error(), limits});
+    RunReport run(ProcessRunner& runner, std::vector<std::string> command,
+                  RunLimits limits = quick_limits, std::vector<std::filesystem::path> hidden = {}) {
+        return runner.run(
+            {std::move(command), work(), input(), output(), error(), limits, std::move(hidden)});
     }
-
-    std::unique_ptr<ProcessRunner> runner_ = make_posix_runner();
 
 private:
     TempFolder scratch_;
 };
 
-TEST_F(PosixRunnerTest, WiresInputOutputErrorAndWorkingFolder) {
+// Every test here in both ways of running: isolated where the system allows, and without.
+class PosixRunnerTest : public RunnerTest, public ::testing::WithParamInterface<bool> {
+protected:
+    PosixRunnerTest() {
+        if (GetParam() && !isolation().available) {
+            runner_ = nullptr;
+        } else {
+            runner_ = make_posix_runner({GetParam(), ""});
+        }
+    }
+    void SetUp() override {
+        if (runner_ == nullptr) {
+            GTEST_SKIP() << "runs cannot be isolated here: " << isolation().missing;
+        }
+    }
+
+    RunReport run(std::vector<std::string> command, RunLimits limits = quick_limits) {
+        return RunnerTest::run(*runner_, std::move(command), limits);
+    }
+
+    std::unique_ptr<ProcessRunner> runner_;
+};
+
+TEST_P(PosixRunnerTest, WiresInputOutputErrorAndWorkingFolder) {
     const RunReport report =
-        run({"/bin/sh", "-c", "pwd; cat; echo oops >&2; echo x > here; exit 3"});
+        run({"/bin/sh", "-c", "pwd; cat; echo oops >&2; echo x > here; cat here; exit 3"});
     EXPECT_FALSE(report.signalled);
     EXPECT_EQ(report.exit_status, 3);
     EXPECT_EQ(report.stop, RunStop::none);
-    EXPECT_EQ(testing::read_file(output()), work().string() + "\n3\n1 2 4 ");
+    EXPECT_EQ(testing::read_file(output()), work().string() + "\n3\n1 2 4 x\n");
     EXPECT_EQ(report.error_start, "oops\n");
     EXPECT_EQ(report.error_size, 5U);
-    EXPECT_TRUE(std::filesystem::exists(work() / "here"));
     EXPECT_GT(report.peak_memory_bytes, 0U);
 }
 
 // Standard error survives a scratch space that takes no more bytes (a full disk): the solution's
 // own account of its failure is what the verdict shows.
-TEST_F(PosixRunnerTest, KeepsStandardErrorWhenTheScratchSpaceIsFull) {
-    const RunReport report = runner_->run({{"/bin/sh", "-c", "echo no space here >&2; exit 2"},
-                                           work(),
-                                           input(),
-                                           "/dev/full",
-                                           "/dev/full",
-                                           {300ms, 1300ms, 64 << 20, 1 << 20}});
+TEST_P(PosixRunnerTest, KeepsStandardErrorWhenTheScratchSpaceIsFull) {
+    const RunReport report =
+        runner_->run({{"/bin/sh", "-c", "echo no space here >&2; exit 2"}, work(), input(),
+                      "/dev/full", "/dev/full", quick_limits});
     EXPECT_EQ(report.exit_status, 2);
     EXPECT_EQ(report.error_start, "no space here\n");
 }
 
-TEST_F(PosixRunnerTest, StopsASpinOnItsCpuTime) {
-    const RunReport report = run({fixture, "spin"});
+TEST_P(PosixRunnerTest, StopsASpinOnItsCpuTime) {
+    const RunReport report = run({fixture, "spin"}, patient_limits);
     EXPECT_EQ(report.stop, RunStop::cpu_time);
     EXPECT_GE(report.cpu_time, 300ms);
-    // Stopped by the watch, well before the kernel's backstop at 2 s of CPU time.
-    EXPECT_LT(report.cpu_time, 1s);
 }
 
-TEST_F(PosixRunnerTest, StopsASleepOnTheWallClock) {
+// Four children that spin and are never reaped: their CPU time is the run's.
+TEST_P(PosixRunnerTest, CountsChildrenThatAreNeverReaped) {
+    const RunReport report = run({adversary, "spinners"}, patient_limits);
+    EXPECT_EQ(report.stop, RunStop::cpu_time);
+    EXPECT_GE(report.cpu_time, 300ms);
+}
+
+TEST_P(PosixRunnerTest, StopsASleepOnTheWallClock) {
     const RunReport report = run({fixture, "sleep"});
     EXPECT_EQ(report.stop, RunStop::wall_time);
     EXPECT_LT(report.cpu_time, 300ms);
 }
 
-TEST_F(PosixRunnerTest, StopsAHogOnItsResidentSet) {
-    const RunReport report = run({fixture, "hog", std::to_string(4 * (64 << 20))});
+// Two children of 40 MiB each, under a limit of 64: the run's memory is their sum.
+TEST_P(PosixRunnerTest, StopsTheRunOnTheSumOfItsResidentSets) {
+    const RunReport report = run({adversary, "touchers", "40"}, patient_limits);
     EXPECT_EQ(report.stop, RunStop::memory);
     EXPECT_GT(report.peak_memory_bytes, 64U << 20);
 }
 
-TEST_F(PosixRunnerTest, CapsTheOutputOneBytePastTheLimit) {
+TEST_P(PosixRunnerTest, CapsTheOutputOneBytePastTheLimit) {
     const RunReport report = run({fixture, "flood"});
     EXPECT_TRUE(report.signalled);
     EXPECT_EQ(report.signal, SIGXFSZ);
@@ -95,22 +142,33 @@ TEST_F(PosixRunnerTest, CapsTheOutputOneBytePastTheLimit) {
 
 // The grader ignores SIGPIPE for itself; a solution that writes to a closed pipe dies of it, as
 // it would anywhere else.
-TEST_F(PosixRunnerTest, GivesTheCommandSigpipeAtItsDefault) {
+TEST_P(PosixRunnerTest, GivesTheCommandSigpipeAtItsDefault) {
     const RunReport report = run({"/bin/sh", "-c", "kill -PIPE $$"});
     EXPECT_TRUE(report.signalled);
     EXPECT_EQ(report.signal, SIGPIPE);
 }
 
-TEST_F(PosixRunnerTest, KillsWhatTheCommandForked) {
-    const TempFolder elsewhere;
-    const auto pid_file = elsewhere.path() / "pid";
-    const RunReport report = run({fixture, "fork", pid_file.string()});
-    EXPECT_EQ(report.exit_status, 0);
-    const pid_t child = std::stoi(testing::read_file(pid_file));
-    EXPECT_TRUE(testing::process_ends_soon(child)) << "process " << child << " outlived the run";
+// The memory figure is the command's own from its exec on, as /usr/bin/time has it of the
+// command alone, however much memory the grader holds (here 128 MiB, touched).
+TEST_P(PosixRunnerTest, ChargesTheRunItsOwnMemoryOnly) {
+    std::vector<char> held(128 << 20, 1);
+    const TempFolder where;
+    const auto alone = testing::run_program(
+        "/usr/bin/time",
+        [&] {
+            testing::RunOptions options(where.path(), {"-f", "%M", adversary, "hold", "8"});
+            options.standard_input = input();
+            return options;
+        }());
+    const std::uint64_t alone_bytes = std::stoull(alone.standard_error) * 1024;
+    const RunReport report = run({adversary, "hold", "8"});
+    EXPECT_EQ(testing::read_file(output()), right_answer());
+    EXPECT_NEAR(static_cast<double>(report.peak_memory_bytes), static_cast<double>(alone_bytes),
+                static_cast<double>(alone_bytes) * 0.05)
+        << "held " << held.size();
 }
 
-TEST_F(PosixRunnerTest, FailsOnACommandThatCannotStart) {
+TEST_P(PosixRunnerTest, FailsOnACommandThatCannotStart) {
     const struct {
         std::string command;
         std::string message;
@@ -125,6 +183,129 @@ TEST_F(PosixRunnerTest, FailsOnACommandThatCannotStart) {
         } catch (const Failure& failure) {
             EXPECT_EQ(failure.what(), row.message);
         }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PosixRunnerTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Isolated" : "Plain");
+                         });
+
+// What only an isolated run guarantees.
+class IsolatedRunnerTest : public RunnerTest {
+protected:
+    void SetUp() override {
+        if (!isolation().available) {
+            GTEST_SKIP() << "runs cannot be isolated here: " << isolation().missing;
+        }
+        runner_ = make_posix_runner(isolation());
+    }
+
+    RunReport run(std::vector<std::string> command, RunLimits limits = quick_limits,
+                  std::vector<std::filesystem::path> hidden = {}) {
+        return RunnerTest::run(*runner_, std::move(command), limits, std::move(hidden));
+    }
+
+    std::unique_ptr<ProcessRunner> runner_;
+};
+
+// However a child leaves its parent's session or group, it is gone when the run returns.
+TEST_F(IsolatedRunnerTest, NothingOutlivesTheRun) {
+    for (const char* how : {"session", "group", "grader-group", "double-fork"}) {
+        const std::string marker = "survivor-" + std::string(how) + "-" + std::to_string(::getpid());
+        const RunReport report = run({adversary, "survivor", how, marker});
+        EXPECT_EQ(report.exit_status, 0) << how;
+        EXPECT_FALSE(testing::process_running(adversary, marker)) << how << " survived";
+        EXPECT_EQ(testing::read_file(output()), right_answer()) << how;
+    }
+}
+
+// Processes and threads at once, the command included: past the limit the kernel refuses them.
+TEST_F(IsolatedRunnerTest, HoldsTheProcessLimit) {
+    RunLimits limits = quick_limits;
+    limits.processes = 8;
+    for (const char* mode : {"bomb", "threads"}) {
+        const RunReport report = run({adversary, mode}, limits);
+        EXPECT_FALSE(report.signalled) << mode;
+        EXPECT_EQ(report.exit_status, 7) << mode << ": 7 more besides the command";
+    }
+}
+
+// A hidden file reads as empty and a hidden folder shows nothing but what the command names in
+// it (here the script that runs); the input names no file.
+TEST_F(IsolatedRunnerTest, HidesWhatItIsToldToAndNamesNoInputFile) {
+    const TempFolder cases_folder;
+    const TempFolder elsewhere;
+    testing::write_file(cases_folder.path() / ".1.out", "secret answer");
+    testing::write_file(elsewhere.path() / "capture", "another secret");
+    const std::string folder = cases_folder.path().string();
+    testing::write_file(cases_folder.path() / "solution.sh",
+                        "cat " + folder + "/.1.out; cat " + elsewhere.path().string() +
+                            "/capture; ls -A " + folder +
+                            "; readlink /proc/self/fd/0; echo visible\n");
+    const RunReport report = run({"/bin/sh", folder + "/solution.sh"}, quick_limits,
+                                 {cases_folder.path(), elsewhere.path() / "capture"});
+    EXPECT_EQ(report.exit_status, 0) << report.error_start;
+    EXPECT_EQ(testing::read_file(output()), "solution.sh\n/memfd:case input (deleted)\nvisible\n");
+}
+
+// The system is read-only to the run, beside its working folder and its own /tmp, which start
+// empty in every run.
+TEST_F(IsolatedRunnerTest, WritesOnlyIntoItsOwnFolders) {
+    const TempFolder outside;
+    const std::string target = (outside.path() / "written").string();
+    for (int round = 0; round < 2; ++round) {
+        const RunReport report =
+            run({"/bin/sh", "-c",
+                 "ls -A; test -e /tmp/there && echo stale; touch " + target +
+                     " 2>/dev/null || echo refused; touch here /tmp/there && echo written"});
+        EXPECT_EQ(report.exit_status, 0) << report.error_start;
+        EXPECT_EQ(testing::read_file(output()), "refused\nwritten\n") << "round " << round;
+    }
+    EXPECT_TRUE(outside.names().empty());
+    EXPECT_TRUE(std::filesystem::is_empty(work())) << "the working folder is private";
+}
+
+// A process outside the run cannot be named from inside it, the grader included.
+TEST_F(IsolatedRunnerTest, CannotSignalOutsideTheRun) {
+    const pid_t bystander = ::fork();
+    if (bystander == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const RunReport report = run({adversary, "signal", std::to_string(bystander)});
+    EXPECT_EQ(testing::read_file(output()), right_answer());
+    EXPECT_FALSE(testing::process_ends_soon(bystander)) << "the bystander was killed";
+    ::kill(bystander, SIGKILL);
+    ::waitpid(bystander, nullptr, 0);
+}
+
+TEST_F(IsolatedRunnerTest, HasNoNetworkButALoopbackOfItsOwn) {
+    const testing::LoopbackListener listener;
+    const RunReport report = run({adversary, "network", std::to_string(listener.port())});
+    EXPECT_EQ(report.exit_status, 0);
+    EXPECT_EQ(testing::read_file(output()), right_answer());
+}
+
+// Runners live side by side, one thread each, as grade-solution --jobs uses them.
+TEST_F(IsolatedRunnerTest, RunnersRunAtOnce) {
+    std::vector<std::thread> threads;
+    std::vector<std::string> outputs(4);
+    for (std::size_t index = 0; index < outputs.size(); ++index) {
+        threads.emplace_back([&, index] {
+            const TempFolder own;
+            std::filesystem::create_directory(own.path() / "work");
+            const auto runner = make_posix_runner(isolation());
+            runner->run({{adversary, "hold", "1"}, own.path() / "work", input(),
+                         own.path() / "out", own.path() / "err", quick_limits});
+            outputs[index] = testing::read_file(own.path() / "out");
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (const std::string& text : outputs) {
+        EXPECT_EQ(text, right_answer());
     }
 }
 

@@ -1,6 +1,9 @@
 // grade-solution as a user runs it: a verdict per fixture solution on a small folder of cases,
 // the summary, the exit status, and its usage errors.
 #include "case_files/case_format.hpp"
+#include "grading/process_runner.hpp"
+#include "support/loopback_listener.hpp"
+#include "support/background_program.hpp"
 #include "support/process_watch.hpp"
 #include "support/reference_tally.hpp"
 #include "support/run_program.hpp"
@@ -8,11 +11,14 @@
 #include "support/temp_folder.hpp"
 #include "support/unprivileged_program.hpp"
 
+#include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace cases {
@@ -24,6 +30,7 @@ using testing::TempFolder;
 
 const std::filesystem::path grade_solution = GRADE_SOLUTION_PATH;
 const std::string fixture = FIXTURE_SOLUTION_PATH;
+const std::string adversary = FIXTURE_ADVERSARY_PATH;
 
 // Two hand-made cases: one with a single best sum, one whose sums are all distinct.
 class SmallCases {
@@ -56,6 +63,8 @@ testing::RunResult grade(const SmallCases& cases_folder, std::vector<std::string
     arguments.insert(arguments.end(), command.begin(), command.end());
     return run_program(grade_solution, RunOptions(where.path(), arguments));
 }
+
+const std::string both_accepted = "\n2 of 2 accepted; slowest: case ";
 
 std::string first_line(const std::string& text) {
     return text.substr(0, text.find('\n'));
@@ -280,6 +289,10 @@ TEST(GradeSolution, UsageAndOwnFailures) {
          "grade-solution: --time-limit takes seconds above 0 up to 3600, not 18446744073710"},
         {{"--memory-limit", "64k", "true"},
          "grade-solution: --memory-limit takes MiB from 1 to 1048576, not 64k"},
+        {{"--process-limit", "0", "true"},
+         "grade-solution: --process-limit takes a count from 1 to 65536, not 0"},
+        {{"--process-limit", "65537", "true"},
+         "grade-solution: --process-limit takes a count from 1 to 65536, not 65537"},
         {{"--bogus", "true"}, "grade-solution: unknown option --bogus"},
         {{"--expect", "wrong_answer", "true"},
          "grade-solution: --expect takes one of accepted, wrong-answer, time-limit-exceeded, "
@@ -339,59 +352,72 @@ TEST(GradeSolution, OptionsAfterTheCommandBelongToIt) {
               "case 1: wrong answer: line 2, token 1: 4, expected 3");
 }
 
-// Stopping the grader stops the run: the solution's group is killed, the scratch space removed.
-// A signal the caller ignores stays ignored, as under nohup. The shell would start its
-// background job with SIGINT and SIGQUIT ignored; env gives them back their default. With two
-// jobs, both runs go.
+// A grader started in the background, for the tests that signal it while its run goes.
+class BackgroundGrader : public testing::BackgroundProgram {
+public:
+    BackgroundGrader(const std::vector<std::string>& arguments, const TempFolder& scratch,
+                     int ignored_signal = 0)
+        : BackgroundProgram(grade_solution, arguments, scratch, ignored_signal) {}
+};
+
+// Until the solution runs: its process, found by the marker among its arguments.
+void wait_for_run(const std::string& marker) {
+    testing::wait_for_process(adversary, marker);
+}
+
+// Stopping the grader stops the run, and the scratch space is removed. A signal the caller
+// ignores stays ignored, as under nohup. With two jobs, both runs go.
 TEST(GradeSolution, AStoppedGraderTakesItsRunAlong) {
     const struct {
         const char* name;
-        std::string env_options;
-        std::string signals; // sent in turn, a moment apart
+        int ignored;
+        std::vector<int> signals; // sent in turn, a moment apart
         std::string message;
         int jobs = 1;
     } table[] = {
-        {"SIGTERM", "", "TERM", "interrupted by SIGTERM"},
-        {"SIGINT", "", "INT", "interrupted by SIGINT"},
-        {"SIGQUIT", "", "QUIT", "interrupted by SIGQUIT"},
-        {"IgnoredSIGHUP", "--ignore-signal=HUP", "HUP TERM", "interrupted by SIGTERM"},
-        {"SIGINTWithTwoJobs", "", "INT", "interrupted by SIGINT", 2},
+        {"SIGTERM", 0, {SIGTERM}, "interrupted by SIGTERM"},
+        {"SIGINT", 0, {SIGINT}, "interrupted by SIGINT"},
+        {"SIGQUIT", 0, {SIGQUIT}, "interrupted by SIGQUIT"},
+        {"IgnoredSIGHUP", SIGHUP, {SIGHUP, SIGTERM}, "interrupted by SIGTERM"},
+        {"SIGINTWithTwoJobs", 0, {SIGINT}, "interrupted by SIGINT", 2},
     };
     for (const auto& row : table) {
         const SmallCases cases_folder;
-        const TempFolder where;
         const TempFolder scratch;
-        const std::string pid_file = (where.path() / "pid").string();
-        const std::string jobs = std::to_string(row.jobs);
-        const std::string script = "TMPDIR='" + scratch.path().string() +
-                                   "' env --default-signal=INT,QUIT " + row.env_options + " '" +
-                                   grade_solution.string() + "' --cases '" +
-                                   cases_folder.path().string() + "' --time-limit 100 --jobs " +
-                                   jobs + " -- '" + fixture + "' sleep '" + pid_file +
-                                   "' & grader=$!\n"
-                                   "while [ \"$(cat '" +
-                                   pid_file + "' 2>/dev/null | wc -l)\" -lt " + jobs +
-                                   " ]; do sleep 0.01; done\n"
-                                   "for signal in " +
-                                   row.signals +
-                                   "; do sleep 0.2; kill -$signal $grader; done\n"
-                                   "wait $grader; echo \"exit $?\"; cat '" +
-                                   pid_file + "'\n";
-        const auto result = run_program("/bin/sh", RunOptions(where.path(), {"-c", script}));
-        EXPECT_EQ(result.standard_error, "grade-solution: " + row.message + "\n") << row.name;
-        std::istringstream lines(result.standard_output);
-        std::string line;
-        std::getline(lines, line);
-        EXPECT_EQ(line, "exit 2") << row.name;
-        int solutions = 0;
-        for (; std::getline(lines, line); ++solutions) {
-            const pid_t solution = std::stoi(line);
-            EXPECT_TRUE(testing::process_ends_soon(solution))
-                << row.name << ": process " << solution << " survived";
+        const std::string marker = std::string("stopped-") + row.name;
+        const BackgroundGrader grader({"--cases", cases_folder.path().string(), "--time-limit",
+                                       "100", "--jobs", std::to_string(row.jobs), "--", adversary,
+                                       "sleep", marker},
+                                      scratch, row.ignored);
+        wait_for_run(marker);
+        for (const int signal : row.signals) {
+            ::usleep(200'000);
+            ::kill(grader.pid(), signal);
         }
-        EXPECT_EQ(solutions, row.jobs) << row.name;
+        const auto [status, error] = grader.wait();
+        EXPECT_EQ(error, "grade-solution: " + row.message + "\n") << row.name;
+        EXPECT_EQ(status, 2) << row.name;
+        EXPECT_TRUE(testing::processes_end_soon(adversary, marker)) << row.name << ": survived";
         EXPECT_TRUE(scratch.names().empty()) << row.name;
     }
+}
+
+// Even a grader killed outright, with no chance to clean up, takes its run along: the run's PID
+// namespace ends with its init, which dies with the grader.
+TEST(GradeSolution, AKilledGraderTakesItsRunAlong) {
+    if (const IsolationSupport support = probe_isolation(); !support.available) {
+        GTEST_SKIP() << "runs cannot be isolated here: " << support.missing;
+    }
+    const SmallCases cases_folder;
+    const TempFolder scratch;
+    const std::string marker = "killed-grader";
+    const BackgroundGrader grader({"--cases", cases_folder.path().string(), "--time-limit", "100",
+                                   "--", adversary, "sleep", marker},
+                                  scratch);
+    wait_for_run(marker);
+    ::kill(grader.pid(), SIGKILL);
+    EXPECT_EQ(grader.wait().first, -1);
+    EXPECT_TRUE(testing::processes_end_soon(adversary, marker)) << "the run survived";
 }
 
 // With SIGCHLD ignored, as a caller may leave it, the kernel would reap each run unseen.
@@ -439,21 +465,25 @@ TEST(GradeSolution, RemovesFoldersTheRunLeftReadOnly) {
 }
 
 // A caller's hard limit below what a run is given would turn into wrong verdicts: refused first.
+// One exactly as high as a run needs is enough.
 TEST(GradeSolution, RefusesCallerLimitsBelowTheRunsOwn) {
     const SmallCases cases_folder;
     const TempFolder where;
     const struct {
         const char* name;
         std::string ulimit;
-        std::string message;
+        std::string time_limit;
+        std::string message; // empty: the grading goes ahead
     } table[] = {
-        {"file size", "-f 1",
+        {"file size", "-f 1", "0.3",
          "the hard file size limit (ulimit -f) is 512 bytes, below the 67108865 bytes a run needs"},
-        {"CPU time", "-t 2",
+        {"CPU time", "-t 2", "0.3",
          "the hard CPU time limit (ulimit -t) is 2 s, below the 3 s a run needs"},
-        {"address space", "-v 1048576",
+        {"address space", "-v 1048576", "0.3",
          "the hard address space limit (ulimit -v) is 1073741824 bytes, below the 1342177280 "
          "bytes a run needs"},
+        {"CPU time exactly as needed", "-t 3", "0.3", ""},
+        {"CPU time exactly as the default limit needs", "-t 4", "2", ""},
     };
     for (const auto& row : table) {
         if (testing::address_sanitizer_build && row.ulimit.starts_with("-v")) {
@@ -461,9 +491,14 @@ TEST(GradeSolution, RefusesCallerLimitsBelowTheRunsOwn) {
         }
         const std::string script = "ulimit " + row.ulimit + " && exec '" + grade_solution.string() +
                                    "' --cases '" + cases_folder.path().string() +
-                                   "' --time-limit 0.3 --memory-limit 64 -- '" + fixture +
-                                   "' loose";
+                                   "' --time-limit " + row.time_limit + " --memory-limit 64 -- '" +
+                                   fixture + "' loose";
         const auto result = run_program("/bin/sh", RunOptions(where.path(), {"-c", script}));
+        if (row.message.empty()) {
+            EXPECT_EQ(result.exit_status, 0) << row.name << ": " << result.standard_error;
+            EXPECT_EQ(result.standard_output.rfind("case 1: accepted, ", 0), 0U) << row.name;
+            continue;
+        }
         EXPECT_EQ(result.exit_status, 2) << row.name;
         EXPECT_EQ(result.standard_output, "") << row.name;
         EXPECT_EQ(result.standard_error, "grade-solution: " + row.message + "; raise it\n")
@@ -510,6 +545,282 @@ TEST(GradeSolution, AFailedReportWriteIsAFailure) {
     EXPECT_EQ(result.exit_status, 2);
     EXPECT_EQ(result.standard_error,
               "grade-solution: cannot write the report: No space left on device\n");
+}
+
+// Where no user namespace can be had (here: a namespace whose limit of nested ones is 0), the
+// grader says so in one line before the first case and grades all the same, unless isolation is
+// required.
+TEST(GradeSolution, SaysWhatIsMissingWhereRunsCannotBeIsolated) {
+    const SmallCases cases_folder;
+    const TempFolder where;
+    if (run_program("/usr/bin/unshare", RunOptions(where.path(), {"-Ur", "true"})).exit_status !=
+        0) {
+        GTEST_SKIP() << "no user namespace to take the isolation away in";
+    }
+    const std::string missing =
+        "grade-solution: runs cannot be isolated (no namespaces of their own here: No space left "
+        "on device): a run sees the case files and the whole system, may leave processes behind "
+        "and has no process limit\n";
+    for (const std::string option : {"", "--require-isolation"}) {
+        const std::string script = "echo 0 > /proc/sys/user/max_user_namespaces && exec '" +
+                                   grade_solution.string() + "' " + option + " --cases '" +
+                                   cases_folder.path().string() + "' -- '" + fixture + "' loose";
+        const auto result =
+            run_program("/usr/bin/unshare", RunOptions(where.path(), {"-Ur", "/bin/sh", "-c",
+                                                                      script}));
+        EXPECT_EQ(result.standard_error, missing) << option;
+        if (option.empty()) {
+            EXPECT_EQ(result.exit_status, 0);
+            EXPECT_NE(result.standard_output.find(both_accepted), std::string::npos);
+        } else {
+            EXPECT_EQ(result.exit_status, 2);
+            EXPECT_EQ(result.standard_output, "");
+        }
+    }
+}
+
+// The tests of what only an isolated run guarantees, skipped where runs cannot be isolated.
+class GradeSolutionIsolation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static const IsolationSupport support = probe_isolation();
+        if (!support.available) {
+            GTEST_SKIP() << "runs cannot be isolated here: " << support.missing;
+        }
+    }
+};
+
+// What a run does to escape its containment or its limits, or to reach the answers, one table
+// per guarantee. The grader runs as the caller and, where the caller is root, also as nobody,
+// which is what Debian's defaults allow any user: then from copies nobody can reach.
+class Graders {
+public:
+    Graders() {
+        using std::filesystem::perms;
+        std::filesystem::permissions(copies_.path(), perms::all);
+        std::filesystem::copy_file(grade_solution, copies_.path() / "grade-solution");
+        std::filesystem::copy_file(adversary, copies_.path() / "fixture_adversary");
+        std::filesystem::copy_file(fixture, copies_.path() / "fixture_solution");
+    }
+
+    struct Way {
+        std::string name;
+        std::vector<std::string> prefix; // the program and arguments that start the grader
+        std::string adversary;
+        std::string fixture;
+    };
+
+    std::vector<Way> ways() const {
+        std::vector<Way> all = {{"as the caller", {grade_solution.string()}, adversary, fixture}};
+        if (::geteuid() == 0) {
+            all.push_back({"as nobody",
+                           {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                            "--clear-groups", (copies_.path() / "grade-solution").string()},
+                           (copies_.path() / "fixture_adversary").string(),
+                           (copies_.path() / "fixture_solution").string()});
+        }
+        return all;
+    }
+
+private:
+    TempFolder copies_;
+};
+
+// Cases a grader of another user can read.
+class OpenCases : public SmallCases {
+public:
+    OpenCases() {
+        using std::filesystem::perms;
+        std::filesystem::permissions(path(), perms::all);
+    }
+};
+
+testing::RunResult grade_as(const Graders::Way& way, const OpenCases& cases_folder,
+                            std::vector<std::string> options, std::vector<std::string> command,
+                            const std::filesystem::path& folder) {
+    std::vector<std::string> arguments(way.prefix.begin() + 1, way.prefix.end());
+    arguments.insert(arguments.end(), {"--cases", cases_folder.path().string()});
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back("--");
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    return run_program(way.prefix.front(), RunOptions(folder, arguments));
+}
+
+// However a child leaves its run, it ends with it: it can neither outlive the grader nor write
+// into the next case's output.
+TEST_F(GradeSolutionIsolation, NothingOfARunOutlivesIt) {
+    const Graders graders;
+    for (const auto& way : graders.ways()) {
+        for (const char* how : {"session", "group", "grader-group", "double-fork"}) {
+            const OpenCases cases_folder;
+            const std::string marker = "survivor-" + std::string(how);
+            const auto result = grade_as(way, cases_folder, {"--time-limit", "0.3"},
+                                         {way.adversary, "survivor", how, marker},
+                                         cases_folder.path());
+            EXPECT_EQ(result.exit_status, 0) << way.name << ", " << how << ": "
+                                             << result.standard_output << result.standard_error;
+            EXPECT_NE(result.standard_output.find(both_accepted), std::string::npos)
+                << way.name << ", " << how;
+            EXPECT_FALSE(testing::process_running(way.adversary, marker))
+                << way.name << ", " << how << ": survived the grader";
+        }
+    }
+}
+
+// The CPU time and memory of children that are never reaped are the run's; so is the sum of
+// children that each stay below the memory limit.
+TEST_F(GradeSolutionIsolation, EveryProcessCounts) {
+    const struct {
+        std::vector<std::string> options;
+        std::vector<std::string> command; // after the adversary
+        std::string first_line;
+    } table[] = {
+        {{"--time-limit", "1"}, {"burners"}, "case 1: time limit exceeded"},
+        {{"--memory-limit", "64"}, {"toucher", "100"}, "case 1: memory limit exceeded"},
+        {{"--memory-limit", "64", "--time-limit", "5"},
+         {"touchers", "40"},
+         "case 1: memory limit exceeded"},
+    };
+    const OpenCases cases_folder;
+    const TempFolder where;
+    for (const auto& row : table) {
+        std::vector<std::string> command = {adversary};
+        command.insert(command.end(), row.command.begin(), row.command.end());
+        const auto result =
+            grade_as(Graders().ways().front(), cases_folder, row.options, command, where.path());
+        EXPECT_EQ(result.exit_status, 1) << row.command.front() << ": " << result.standard_error;
+        // Starved on a loaded machine, the burners may meet the wall-clock stop first.
+        const std::string line = without_figures(first_line(result.standard_output));
+        EXPECT_TRUE(line.starts_with(row.first_line)) << row.command.front() << ": " << line;
+    }
+}
+
+// Forks and threads past the process limit fail inside the run: the bomb's exit status is how
+// many more it could start besides itself.
+TEST_F(GradeSolutionIsolation, ForksPastTheProcessLimitFail) {
+    const struct {
+        std::vector<std::string> options;
+        const char* mode;
+        std::string first_line;
+    } table[] = {
+        {{"--process-limit", "8"}, "bomb", "case 1: runtime error: exit status 7"},
+        {{"--process-limit", "8"}, "threads", "case 1: runtime error: exit status 7"},
+        {{}, "bomb", "case 1: runtime error: exit status 63"},
+    };
+    const Graders graders;
+    for (const auto& way : graders.ways()) {
+        for (const auto& row : table) {
+            const OpenCases cases_folder;
+            const auto result = grade_as(way, cases_folder, row.options, {way.adversary, row.mode},
+                                         cases_folder.path());
+            EXPECT_EQ(result.exit_status, 1) << way.name << ", " << row.mode;
+            EXPECT_EQ(without_figures(first_line(result.standard_output)), row.first_line)
+                << way.name << ", " << row.mode << ": " << result.standard_error;
+        }
+    }
+}
+
+// Neither the input's name, nor the grader's folder (the cases folder here), nor its command line
+// lead a run to the answers; a command kept among the cases runs all the same.
+TEST_F(GradeSolutionIsolation, TheAnswersAreOutOfReach) {
+    const Graders graders;
+    for (const auto& way : graders.ways()) {
+        for (const char* how : {"input-name", "grader-folder", "grader-command"}) {
+            const OpenCases cases_folder;
+            const auto result = grade_as(way, cases_folder, {},
+                                         {way.adversary, "find-answer", how}, cases_folder.path());
+            EXPECT_EQ(without_figures(first_line(result.standard_output)),
+                      "case 1: wrong answer: line 1, token 1: the output ends, expected 2")
+                << way.name << ", " << how << ": " << result.standard_error;
+        }
+        const OpenCases cases_folder;
+        std::filesystem::copy_file(way.fixture, cases_folder.path() / "solution");
+        const auto result = run_program(
+            way.prefix.front(),
+            RunOptions(cases_folder.path(), [&] {
+                std::vector<std::string> arguments(way.prefix.begin() + 1, way.prefix.end());
+                arguments.insert(arguments.end(), {"--", "./solution", "loose"});
+                return arguments;
+            }()));
+        EXPECT_EQ(result.exit_status, 0) << way.name << ": " << result.standard_error;
+        EXPECT_NE(result.standard_output.find(both_accepted), std::string::npos) << way.name;
+    }
+}
+
+// The same for a cases folder outside /tmp (here in the test's own folder), which the private
+// /tmp of a run does not cover anyway.
+TEST_F(GradeSolutionIsolation, ACommandAmongCasesOutsideTmpRuns) {
+    const OpenCases made;
+    const std::filesystem::path folder =
+        std::filesystem::current_path() / ("cases-outside-tmp-" + std::to_string(::getpid()));
+    std::filesystem::copy(made.path(), folder);
+    std::filesystem::copy_file(fixture, folder / "solution");
+    const auto result =
+        run_program(grade_solution, RunOptions(folder, {"--", "./solution", "loose"}));
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(result.exit_status, 0) << result.standard_error;
+    EXPECT_NE(result.standard_output.find(both_accepted), std::string::npos);
+}
+
+// A run writes nowhere but into its working folder and its /tmp, both fresh for each case; it
+// cannot signal the grader or anyone else, and it has no network but a loopback of its own.
+TEST_F(GradeSolutionIsolation, ARunTouchesNothingOutsideIt) {
+    const Graders graders;
+    for (const auto& way : graders.ways()) {
+        const OpenCases cases_folder;
+        const TempFolder outside;
+        std::filesystem::permissions(outside.path(), std::filesystem::perms::all);
+        const std::string answer_before = testing::read_file(cases_folder.path() / ".1.out");
+        const pid_t bystander = ::fork();
+        if (bystander == 0) {
+            ::pause();
+            ::_exit(0);
+        }
+        const testing::LoopbackListener listener;
+        const struct {
+            const char* name;
+            std::vector<std::string> arguments;
+        } table[] = {
+            {"writes", {"write-outside", (outside.path() / "written").string()}},
+            {"folders", {"private-folders"}},
+            {"signals", {"signal", std::to_string(bystander)}},
+            {"network", {"network", std::to_string(listener.port())}},
+        };
+        for (const auto& row : table) {
+            std::vector<std::string> command = {way.adversary};
+            command.insert(command.end(), row.arguments.begin(), row.arguments.end());
+            const auto result = grade_as(way, cases_folder, {}, command, cases_folder.path());
+            EXPECT_EQ(result.exit_status, 0)
+                << way.name << ", " << row.name << ": " << result.standard_output
+                << result.standard_error;
+            EXPECT_NE(result.standard_output.find(both_accepted), std::string::npos)
+                << way.name << ", " << row.name;
+        }
+        EXPECT_TRUE(outside.names().empty()) << way.name;
+        EXPECT_EQ(testing::read_file(cases_folder.path() / ".1.out"), answer_before) << way.name;
+        EXPECT_FALSE(testing::process_ends_soon(bystander)) << way.name << ": killed from a run";
+        ::kill(bystander, SIGKILL);
+        ::waitpid(bystander, nullptr, 0);
+    }
+}
+
+// The memory figure of a run that comes after one that left a 1000-deep tree is its own, as
+// /usr/bin/time has it of the command alone.
+TEST_F(GradeSolutionIsolation, TheMemoryFigureIsTheRunsOwn) {
+    const OpenCases cases_folder;
+    const TempFolder where;
+    testing::RunOptions alone_options(where.path(), {"-f", "%M", adversary, "deep-tree"});
+    alone_options.standard_input = cases_folder.path() / ".2.in";
+    const auto alone = run_program("/usr/bin/time", alone_options);
+    const double alone_mib = std::stod(alone.standard_error) / 1024;
+    const auto result = grade_as(Graders().ways().front(), cases_folder, {},
+                                 {adversary, "deep-tree"}, where.path());
+    ASSERT_EQ(result.exit_status, 0) << result.standard_output << result.standard_error;
+    const std::size_t line = result.standard_output.find("case 2: accepted, ");
+    ASSERT_NE(line, std::string::npos);
+    const std::size_t comma = result.standard_output.find(", ", line + 18);
+    const double graded_mib = std::stod(result.standard_output.substr(comma + 2));
+    EXPECT_NEAR(graded_mib, alone_mib, std::max(alone_mib * 0.05, 0.1)) << result.standard_output;
 }
 
 } // namespace

@@ -2,13 +2,16 @@
 // case accepted by check-cases and failed again by grade-solution, a correct solution passing,
 // the same report for the same seed, and its usage errors, own failures and interrupts.
 #include "case_files/case_format.hpp"
+#include "support/background_program.hpp"
 #include "support/process_watch.hpp"
 #include "support/reference_tally.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_folder.hpp"
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <unistd.h>
 
 namespace cases {
 namespace {
@@ -237,24 +240,18 @@ TEST(StressSolution, ShowsProgressOnATerminalOnly) {
 
 // An interrupt ends the run in progress, with its process group and the scratch space.
 TEST(StressSolution, AnInterruptEndsTheRunAndExitsWithTwo) {
-    const TempFolder where;
     const TempFolder scratch;
-    const std::string pid_file = (where.path() / "pid").string();
-    const std::string script =
-        "TMPDIR='" + scratch.path().string() + "' env --default-signal=INT '" +
-        stress_solution.string() + "' --time-limit 100 -- '" + FIXTURE_SOLUTION_PATH + "' sleep '" +
-        pid_file + "' > '" + (where.path() / "report").string() +
-        "' & stress=$!\n"
-        "while [ ! -s '" +
-        pid_file +
-        "' ]; do sleep 0.01; done\n"
-        "sleep 0.2; kill -INT $stress; wait $stress; echo \"exit $?\"; cat '" +
-        pid_file + "'\n";
-    const auto result = run_program("/bin/sh", RunOptions(where.path(), {"-c", script}));
-    EXPECT_EQ(result.standard_error, "stress-solution: interrupted by SIGINT\n");
-    ASSERT_TRUE(result.standard_output.starts_with("exit 2\n")) << result.standard_output;
-    const pid_t solution = std::stoi(result.standard_output.substr(7));
-    EXPECT_TRUE(testing::process_ends_soon(solution)) << "process " << solution << " survived";
+    const std::string marker = "stress-interrupted";
+    const testing::BackgroundProgram stress(
+        stress_solution, {"--time-limit", "100", "--", FIXTURE_ADVERSARY_PATH, "sleep", marker},
+        scratch);
+    testing::wait_for_process(FIXTURE_ADVERSARY_PATH, marker);
+    ::usleep(200'000);
+    ::kill(stress.pid(), SIGINT);
+    const auto [status, error] = stress.wait();
+    EXPECT_EQ(error, "stress-solution: interrupted by SIGINT\n");
+    EXPECT_EQ(status, 2);
+    EXPECT_TRUE(testing::processes_end_soon(FIXTURE_ADVERSARY_PATH, marker)) << "the run survived";
     EXPECT_TRUE(scratch.names().empty());
 }
 

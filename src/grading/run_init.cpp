@@ -1,0 +1,483 @@
+// The run's init: the first process of a run, started by the runner in namespaces of its own. It
+// sets up the run's view of the system as the plan says, starts the command, and when the command
+// ends (or the runner asks) kills whatever the run left, reaps it all and reports. Being the
+// init of the run's PID namespace, it inherits every orphan of the run, and its death takes every
+// process of the run along. It is a program of its own, started fresh by exec, so that the
+// command is forked from a small process: a resident set inherited from the grader would count
+// as the command's own.
+#include "grading/run_init_protocol.hpp"
+#include "grading/run_plan.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/sched.h>
+#include <linux/securebits.h>
+#include <net/if.h>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/signalfd.h>
+#include <sys/uio.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#ifndef MOUNT_ATTR_RDONLY
+#define MOUNT_ATTR_RDONLY 0x00000001
+#endif
+#ifndef AT_RECURSIVE
+#define AT_RECURSIVE 0x8000
+#endif
+
+namespace {
+
+using cases::run_init::Record;
+using cases::run_init::RecordKind;
+using cases::run_init::Step;
+
+struct MountAttributes {
+    std::uint64_t set;
+    std::uint64_t clear;
+    std::uint64_t propagation;
+    std::uint64_t user_namespace;
+};
+
+void send(const Record& record) {
+    [[maybe_unused]] const auto written =
+        ::write(cases::run_init::report_descriptor, &record, sizeof record);
+}
+
+[[noreturn]] void fail(Step step, int error) {
+    Record record;
+    record.kind = RecordKind::failed;
+    record.step = step;
+    record.error = error;
+    send(record);
+    ::_exit(127);
+}
+
+void require(bool done, Step step) {
+    if (!done) {
+        fail(step, errno);
+    }
+}
+
+std::string read_plan() {
+    std::string text;
+    char chunk[4096];
+    for (;;) {
+        const ::ssize_t got = ::read(cases::run_init::plan_descriptor, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        require(got >= 0, Step::plan);
+        if (got == 0) {
+            break;
+        }
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(cases::run_init::plan_descriptor);
+    return text;
+}
+
+// Each missing folder of `path`, as mkdir -p; true when the folder is there.
+bool make_path(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string prefix = path.substr(0, slash);
+        if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) {
+            return false;
+        }
+        if (slash == std::string::npos) {
+            return true;
+        }
+    }
+}
+
+bool mount_private_folder(const std::string& path, std::uint64_t bytes, const char* mode) {
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=" + mode;
+    return ::mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+}
+
+bool bring_up_loopback() {
+    const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (socket < 0) {
+        return false;
+    }
+    ifreq request{};
+    std::strcpy(request.ifr_name, "lo");
+    bool done = ::ioctl(socket, SIOCGIFFLAGS, &request) == 0;
+    request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
+    done = done && ::ioctl(socket, SIOCSIFFLAGS, &request) == 0;
+    ::close(socket);
+    return done;
+}
+
+struct KeptPath {
+    std::string path;
+    int descriptor;
+};
+
+bool under(const std::string& folder, const std::string& path) {
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           (folder.back() == '/' || path[folder.size()] == '/');
+}
+
+// What the command names by an absolute path, its program first: a cover or the private /tmp
+// would otherwise hide it.
+std::vector<KeptPath> open_kept_paths(const std::vector<std::string>& command) {
+    std::vector<KeptPath> kept;
+    for (const std::string& word : command) {
+        if (!word.empty() && word.front() == '/') {
+            const int descriptor = ::open(word.c_str(), O_PATH | O_CLOEXEC);
+            if (descriptor >= 0) {
+                kept.push_back({word, descriptor});
+            }
+        }
+    }
+    return kept;
+}
+
+// Each kept path inside `folder` back at its place, as it is outside (with the covers inside a
+// kept folder).
+bool put_back(const std::vector<KeptPath>& kept, const std::string& folder) {
+    for (const KeptPath& entry : kept) {
+        if (!under(folder, entry.path)) {
+            continue;
+        }
+        struct stat status {};
+        if (::fstat(entry.descriptor, &status) != 0 ||
+            !make_path(entry.path.substr(0, entry.path.rfind('/')))) {
+            return false;
+        }
+        if (S_ISDIR(status.st_mode)) {
+            if (::mkdir(entry.path.c_str(), 0755) != 0 && errno != EEXIST) {
+                return false;
+            }
+        } else {
+            const int point = ::open(entry.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (point < 0) {
+                return false;
+            }
+            ::close(point);
+        }
+        const std::string source = "/proc/self/fd/" + std::to_string(entry.descriptor);
+        if (::mount(source.c_str(), entry.path.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The run's view (its user is mapped before the init starts): the case files and the scratch
+// space covered, everything else read-only, a private working folder and /tmp, its own /proc
+// and its own loopback network.
+void set_up_view(const cases::RunPlan& plan) {
+    require(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0,
+            Step::private_mounts);
+    const auto kept = open_kept_paths(plan.command);
+    for (const std::string& path : plan.hidden) {
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0) {
+            continue; // nothing there to see
+        }
+        require(S_ISDIR(status.st_mode)
+                    ? ::mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                              "size=4k,mode=755") == 0 &&
+                          put_back(kept, path)
+                    : ::mount("/dev/null", path.c_str(), nullptr, MS_BIND, nullptr) == 0,
+                Step::hide);
+    }
+    // While the covers still take it: the working folder may lie in one of them.
+    make_path(plan.working_folder);
+    MountAttributes read_only{MOUNT_ATTR_RDONLY, 0, 0, 0};
+    require(::syscall(SYS_mount_setattr, AT_FDCWD, "/", AT_RECURSIVE, &read_only,
+                      sizeof read_only) == 0,
+            Step::read_only);
+    struct stat shared_memory {};
+    require(mount_private_folder("/tmp", plan.folder_bytes, "1777") && put_back(kept, "/tmp") &&
+                (::stat("/dev/shm", &shared_memory) != 0 ||
+                 mount_private_folder("/dev/shm", plan.folder_bytes, "1777")),
+            Step::private_folders);
+    require(make_path(plan.working_folder) &&
+                mount_private_folder(plan.working_folder, plan.folder_bytes, "755"),
+            Step::working_folder);
+    require(::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0,
+            Step::proc);
+}
+
+bool set_limit(int resource, cases::KernelLimit limit) {
+    const rlimit value{static_cast<rlim_t>(limit.soft == cases::unlimited ? RLIM_INFINITY
+                                                                          : limit.soft),
+                       static_cast<rlim_t>(limit.hard == cases::unlimited ? RLIM_INFINITY
+                                                                          : limit.hard)};
+    return ::setrlimit(resource, &value) == 0;
+}
+
+// The command is root in the run's namespace, as the init is, but holds none of its capabilities
+// and can gain none: it cannot undo the view (unmount a cover, remount the system writable).
+bool drop_capabilities() {
+    for (int capability = 0; capability <= 63; ++capability) {
+        if (::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0 && errno != EINVAL) {
+            return false;
+        }
+    }
+    constexpr unsigned long locked_bits = SECBIT_NOROOT | SECBIT_NOROOT_LOCKED |
+                                          SECBIT_NO_SETUID_FIXUP | SECBIT_NO_SETUID_FIXUP_LOCKED |
+                                          SECBIT_KEEP_CAPS_LOCKED | SECBIT_NO_CAP_AMBIENT_RAISE |
+                                          SECBIT_NO_CAP_AMBIENT_RAISE_LOCKED;
+    return ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECUREBITS, locked_bits, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
+}
+
+// In the forked command process, up to its exec: a failure goes to `exec_report` as errno.
+[[noreturn]] void start_command(const cases::RunPlan& plan, char* const* argv, int exec_report) {
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // The grader ignores some of these for itself; the command gets them at their default.
+    for (const int signal : {SIGPIPE, SIGXFSZ, SIGXCPU, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        ::signal(signal, SIG_DFL);
+    }
+    if (plan.isolated && !drop_capabilities()) {
+        const int failure = errno;
+        [[maybe_unused]] const auto written = ::write(exec_report, &failure, sizeof failure);
+        ::_exit(127);
+    }
+    if (!plan.isolated) {
+        ::setpgid(0, 0);
+    }
+    if (set_limit(RLIMIT_CPU, plan.limits.cpu_seconds) &&
+        set_limit(RLIMIT_AS, plan.limits.address_space_bytes) &&
+        set_limit(RLIMIT_FSIZE, plan.limits.file_size_bytes) &&
+        (!plan.isolated || set_limit(RLIMIT_NPROC, plan.limits.processes)) &&
+        ::chdir(plan.working_folder.c_str()) == 0) {
+        ::execv(argv[0], argv);
+    }
+    const int failure = errno;
+    [[maybe_unused]] const auto written = ::write(exec_report, &failure, sizeof failure);
+    ::_exit(127);
+}
+
+// Kills every process of the run but this one, and reaps them all.
+void end_run(const cases::RunPlan& plan, pid_t command) {
+    if (plan.isolated) {
+        ::kill(-1, SIGKILL);
+    } else {
+        ::killpg(command, SIGKILL);
+        ::kill(command, SIGKILL);
+    }
+    while (::waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+    }
+}
+
+// One run as its init: the plan carried out, the command started, watched, ended and reported.
+// Returns the init's exit status.
+int run_as_init(const cases::RunPlan& plan) {
+    for (const int descriptor : {cases::run_init::report_descriptor,
+                                 cases::run_init::control_descriptor}) {
+        ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
+    }
+    require(::chdir("/") == 0, Step::plan);
+    if (plan.isolated) {
+        set_up_view(plan);
+    }
+    // Nothing of the run may look through this process at the grader's folders or descriptors.
+    ::prctl(PR_SET_DUMPABLE, 0);
+    if (plan.command.empty()) {
+        Record probed;
+        probed.kind = RecordKind::ended;
+        send(probed);
+        return 0; // a probe of the set-up alone
+    }
+
+    sigset_t child_ended;
+    sigemptyset(&child_ended);
+    sigaddset(&child_ended, SIGCHLD);
+    ::sigprocmask(SIG_BLOCK, &child_ended, nullptr);
+    const int child_signals = ::signalfd(-1, &child_ended, SFD_CLOEXEC | SFD_NONBLOCK);
+    int exec_pipe[2];
+    require(child_signals >= 0 && ::pipe2(exec_pipe, O_CLOEXEC) == 0, Step::start);
+
+    std::vector<std::string> words = plan.command;
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t command = ::fork();
+    require(command >= 0, Step::start);
+    if (command == 0) {
+        start_command(plan, argv.data(), exec_pipe[1]);
+    }
+    ::close(exec_pipe[1]);
+    int exec_error = 0;
+    ::ssize_t got = 0;
+    do {
+        got = ::read(exec_pipe[0], &exec_error, sizeof exec_error);
+    } while (got < 0 && errno == EINTR);
+    if (got > 0) {
+        end_run(plan, command);
+        fail(Step::exec, exec_error);
+    }
+    Record ready;
+    ready.command_pid = command;
+    send(ready);
+
+    Record ended;
+    ended.kind = RecordKind::ended;
+    bool done = false;
+    while (!done) {
+        pollfd watched[] = {{child_signals, POLLIN, 0},
+                            {cases::run_init::control_descriptor, POLLIN, 0}};
+        if (::poll(watched, 2, -1) < 0) {
+            continue;
+        }
+        if (watched[1].revents != 0) {
+            ended.stopped = 1;
+            break;
+        }
+        signalfd_siginfo drained{};
+        while (::read(child_signals, &drained, sizeof drained) > 0) {
+        }
+        int status = 0;
+        for (pid_t reaped; (reaped = ::waitpid(-1, &status, WNOHANG)) > 0;) {
+            if (reaped == command) {
+                ended.wait_status = status;
+                done = true;
+            }
+        }
+    }
+    end_run(plan, command);
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    ended.cpu_microseconds =
+        (static_cast<std::int64_t>(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1'000'000 +
+        usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+    ended.peak_kib = usage.ru_maxrss;
+    send(ended);
+    return 0;
+}
+
+// Moves `descriptors` to 0, 1, 2, 4 and 5, by way of numbers above them all, so that no move
+// overwrites one still to be made; closes every other descriptor but `keep`.
+void take_descriptors(const int (&descriptors)[cases::run_init::request_descriptor_count]) {
+    int moved[cases::run_init::request_descriptor_count];
+    for (int index = 0; index < cases::run_init::request_descriptor_count; ++index) {
+        moved[index] = ::fcntl(descriptors[index], F_DUPFD_CLOEXEC, 64);
+    }
+    for (int index = 0; index < cases::run_init::request_descriptor_count; ++index) {
+        ::dup2(moved[index], cases::run_init::request_targets[index]);
+    }
+    ::close(cases::run_init::spawner_descriptor);
+    ::syscall(SYS_close_range, cases::run_init::descriptor_count, ~0U, 0);
+}
+
+void reply(pid_t init, int pidfd, int error) {
+    cases::run_init::Started started{init, error};
+    iovec part{&started, sizeof started};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    if (pidfd >= 0) {
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* const header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(header), &pidfd, sizeof(int));
+    }
+    [[maybe_unused]] const auto sent =
+        ::sendmsg(cases::run_init::spawner_descriptor, &message, MSG_NOSIGNAL);
+}
+
+// The runner's spawner: started once per runner in a user and a network namespace of its own,
+// it starts each run's init on request, in fresh PID, mount, IPC and UTS namespaces. The init
+// is forked from this small process, so that its command is too; no exec per run.
+int serve_runs() {
+    if (!bring_up_loopback()) {
+        return 1;
+    }
+    static char plan_text[1 << 20];
+    for (;;) {
+        iovec part{plan_text, sizeof plan_text};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        alignas(cmsghdr) char
+            control[CMSG_SPACE(sizeof(int) * cases::run_init::request_descriptor_count)] = {};
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ::ssize_t got =
+            ::recvmsg(cases::run_init::spawner_descriptor, &message, MSG_CMSG_CLOEXEC);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            // The runner is gone: the last init is reaped, so that the runner's process count
+            // group is empty when the runner removes it.
+            while (::waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+            }
+            return 0;
+        }
+        int descriptors[cases::run_init::request_descriptor_count];
+        const cmsghdr* const header = CMSG_FIRSTHDR(&message);
+        const bool complete =
+            header != nullptr && header->cmsg_type == SCM_RIGHTS &&
+            header->cmsg_len == CMSG_LEN(sizeof descriptors);
+        if (complete) {
+            std::memcpy(descriptors, CMSG_DATA(header), sizeof descriptors);
+        }
+        const auto plan = cases::decode_plan({plan_text, static_cast<std::size_t>(got)});
+        if (!complete || !plan) {
+            reply(0, -1, EINVAL);
+            continue;
+        }
+        // The last run's init, reaped before the next starts: it counts as a process until then.
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        int pidfd = -1;
+        clone_args arguments{};
+        arguments.flags =
+            CLONE_PIDFD | CLONE_NEWPID | CLONE_NEWNS | CLONE_NEWIPC | CLONE_NEWUTS;
+        arguments.pidfd = reinterpret_cast<std::uint64_t>(&pidfd);
+        arguments.exit_signal = SIGCHLD;
+        const long init = ::syscall(SYS_clone3, &arguments, sizeof arguments);
+        if (init == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            take_descriptors(descriptors);
+            ::_exit(run_as_init(*plan));
+        }
+        for (const int descriptor : descriptors) {
+            ::close(descriptor);
+        }
+        reply(init > 0 ? static_cast<pid_t>(init) : 0, pidfd, init > 0 ? 0 : errno);
+        if (pidfd >= 0) {
+            ::close(pidfd);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "spawner") == 0) {
+        return serve_runs();
+    }
+    const auto plan = cases::decode_plan(read_plan());
+    if (!plan) {
+        fail(Step::plan, EINVAL);
+    }
+    return run_as_init(*plan);
+}

@@ -1,0 +1,71 @@
+// The plan of one run, apart from the system calls that carry it out: the kernel limits a run is
+// given and whether the caller's own allow them, and the view of the system its init sets up.
+// The plan travels to the run's init (run_init.cpp) as text, so that it shows on no command line.
+#pragma once
+
+#include "grading/process_runner.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cases {
+
+// A kernel limit as soft and hard value; `unlimited` stands for the system's infinity.
+struct KernelLimit {
+    std::uint64_t soft = 0;
+    std::uint64_t hard = 0;
+};
+
+inline constexpr std::uint64_t unlimited = ~std::uint64_t{0};
+
+// The backstops that hold even between two looks of the watch: the kernel's own CPU limit a second
+// past the watched one, an address space with room for four times the memory limit, the output
+// cap, and the process limit (counted per user namespace, so only where the run has its own).
+struct KernelLimits {
+    KernelLimit cpu_seconds;
+    KernelLimit address_space_bytes;
+    KernelLimit file_size_bytes;
+    KernelLimit processes;
+};
+
+KernelLimits kernel_limits(const RunLimits& limits);
+
+// The caller's own hard limits, as the kernel reports them.
+struct OwnLimits {
+    std::uint64_t cpu_seconds = unlimited;
+    std::uint64_t address_space_bytes = unlimited;
+    std::uint64_t file_size_bytes = unlimited;
+    std::uint64_t processes = unlimited;
+};
+
+// A process cannot raise its hard limit: when the caller's own is below what a run needs, the run
+// would silently get less than its limits promise. The message that says so, or none when every
+// limit fits (a hard limit equal to the need fits). `with_processes`: the process limit is set.
+std::optional<std::string> limits_beyond_own(const KernelLimits& needed, const OwnLimits& own,
+                                             bool with_processes);
+
+// What the run's init does before it starts the command.
+struct RunPlan {
+    bool isolated = false; // in namespaces of its own, with the view below
+    std::vector<std::string> hidden; // files and folders whose content the run must not see
+    std::string working_folder;      // a fresh private folder there, and the run's current one
+    std::uint64_t folder_bytes = 0;  // the size of each private folder (working folder, /tmp)
+    KernelLimits limits;
+    std::vector<std::string> command; // the program (a path), then its arguments; none: a probe
+};
+
+// The line of a uid_map or gid_map that makes the caller's user or group root in a run's
+// namespace: the init needs that namespace's capabilities through its exec. The command gives
+// them up before its own (run_init.cpp).
+std::string id_map_line(std::uint32_t outer);
+
+// The plan as text and back: one field per line, paths and arguments with their bytes escaped so
+// that any name (a line end in a file name too) survives. decode_plan gives none for text that
+// encode_plan did not make.
+std::string encode_plan(const RunPlan& plan);
+std::optional<RunPlan> decode_plan(std::string_view text);
+
+} // namespace cases

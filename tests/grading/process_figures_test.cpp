@@ -1,0 +1,44 @@
+// The watch's reading of /proc and its sum over a run.
+#include "grading/process_figures.hpp"
+
+#include <gtest/gtest.h>
+
+namespace cases {
+namespace {
+
+TEST(ProcessFigures, ReadsStatWhateverTheName) {
+    const auto figures = parse_stat(
+        "2471 (a (b) c) R 1 2470 2470 0 -1 4194560 97 0 0 0 15 7 30 4 20 0 1 0 103926 "
+        "2990080 406 18446744073709551615 0 0 0 0 0 0 0 6 0 1 0 0 17 12 0 0 0 0 0\n");
+    ASSERT_TRUE(figures);
+    EXPECT_EQ(figures->pid, 2471);
+    EXPECT_EQ(figures->group, 2470);
+    EXPECT_EQ(figures->own_ticks, 22U);
+    EXPECT_EQ(figures->children_ticks, 34U);
+    for (const char* text : {"", "2471 (cut", "2471 (x) R 1 2470 2470 0 -1 4194560 97 0 0 0 15",
+                             "2471 (x) R 1 2470 2470 0 -1 4194560 97 0 0 0 15 7 3z 4 20"}) {
+        EXPECT_FALSE(parse_stat(text)) << text;
+    }
+}
+
+TEST(ProcessFigures, ReadsTheResidentPagesOfStatm) {
+    EXPECT_EQ(parse_resident_pages("730 406 339 5 0 123 0\n"), 406U);
+    EXPECT_FALSE(parse_resident_pages("730"));
+    EXPECT_FALSE(parse_resident_pages(""));
+}
+
+// The init waits and uses next to nothing, but what it reaped (orphans, the command) is the run's.
+TEST(ProcessFigures, ARunIsEveryProcessButItsInit) {
+    const std::vector<ProcessFigures> processes = {
+        {1, 0, 5, 100, 50},  // the init
+        {2, 2, 30, 7, 400},  // the command, which reaped a child of 7 ticks
+        {9, 9, 11, 0, 1000}, // a process in a session of its own
+    };
+    const RunFigures run = run_figures(processes, 1);
+    EXPECT_EQ(run.ticks, 100U + 30 + 7 + 11);
+    EXPECT_EQ(run.resident_pages, 1400U);
+    EXPECT_EQ(run_figures({}, 1).ticks, 0U);
+}
+
+} // namespace
+} // namespace cases

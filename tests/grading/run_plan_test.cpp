@@ -1,0 +1,99 @@
+// The plan of a run: the kernel limits it is given, whether the caller's own allow them, and the
+// plan's way to the run's init as text.
+#include "grading/run_plan.hpp"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace cases {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(KernelLimits, BackstopsPastTheWatchedLimits) {
+    const KernelLimits limits = kernel_limits({300ms, 3s, 64 << 20, 1 << 20, 8});
+    EXPECT_EQ(limits.cpu_seconds.soft, 2U);
+    EXPECT_EQ(limits.cpu_seconds.hard, 3U);
+    EXPECT_EQ(limits.address_space_bytes.hard, (4U * 64 + 1024) << 20);
+    EXPECT_EQ(limits.file_size_bytes.hard, (1U << 20) + 1);
+    EXPECT_EQ(limits.processes.hard, 10U) << "the run's init and spawner count as its user's";
+    EXPECT_EQ(kernel_limits({2s, 6s, 1, 1, 1}).cpu_seconds.soft, 3U);
+}
+
+// The default limits against the caller's hard limits: one row per limit at, just below and far
+// above what a run needs.
+TEST(KernelLimits, TheCallersHardLimitsMustHoldThem) {
+    const KernelLimits needed = kernel_limits({2s, 6s, 256 << 20, 64 << 20, 64});
+    constexpr std::uint64_t address_space = std::uint64_t{2048} << 20;
+    const struct {
+        const char* name;
+        OwnLimits own;
+        bool with_processes;
+        std::optional<std::string> message;
+    } table[] = {
+        {"unlimited", {}, true, std::nullopt},
+        {"all exactly as needed", {4, address_space, (64 << 20) + 1, 66}, true, std::nullopt},
+        {"CPU time one below", {3, unlimited, unlimited, unlimited}, true,
+         "the hard CPU time limit (ulimit -t) is 3 s, below the 4 s a run needs; raise it"},
+        {"address space one below", {unlimited, address_space - 1, unlimited, unlimited},
+         true,
+         "the hard address space limit (ulimit -v) is 2147483647 bytes, below the 2147483648 "
+         "bytes a run needs; raise it"},
+        {"file size one below", {unlimited, unlimited, 64 << 20, unlimited}, true,
+         "the hard file size limit (ulimit -f) is 67108864 bytes, below the 67108865 bytes a run "
+         "needs; raise it"},
+        {"processes one below", {unlimited, unlimited, unlimited, 65}, true,
+         "the hard process limit (ulimit -u) is 65 processes, below the 66 processes a run "
+         "needs; raise it"},
+        {"processes without a namespace", {unlimited, unlimited, unlimited, 1}, false,
+         std::nullopt},
+    };
+    for (const auto& row : table) {
+        EXPECT_EQ(limits_beyond_own(needed, row.own, row.with_processes), row.message) << row.name;
+    }
+}
+
+TEST(RunPlan, TravelsAsTextWithAnyName) {
+    RunPlan plan;
+    plan.isolated = true;
+    plan.hidden = {"/cases/.16.in", "/with space/and\nline end", "/back\\slash/\xC3\xA9"};
+    plan.working_folder = "/tmp/grade-solution-x/work";
+    plan.folder_bytes = 1234;
+    plan.limits = kernel_limits({1s, 3s, 5 << 20, 7, 9});
+    plan.command = {"/bin/sh", "-c", "echo 'a b'\t\"c\"", ""};
+    const auto decoded = decode_plan(encode_plan(plan));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->isolated, plan.isolated);
+    EXPECT_EQ(decoded->hidden, plan.hidden);
+    EXPECT_EQ(decoded->working_folder, plan.working_folder);
+    EXPECT_EQ(decoded->folder_bytes, plan.folder_bytes);
+    EXPECT_EQ(decoded->limits.cpu_seconds.hard, 3U);
+    EXPECT_EQ(decoded->limits.address_space_bytes.soft, plan.limits.address_space_bytes.soft);
+    EXPECT_EQ(decoded->limits.file_size_bytes.soft, 8U);
+    EXPECT_EQ(decoded->limits.processes.hard, 11U);
+    EXPECT_EQ(decoded->command, plan.command);
+    const std::string text = encode_plan(plan);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 14) << "one line per field:\n" << text;
+}
+
+TEST(RunPlan, TextOfAnotherShapeIsRefused) {
+    const std::string valid = encode_plan({false, {}, "/work", 1, {}, {"/bin/true"}});
+    ASSERT_TRUE(decode_plan(valid));
+    for (const std::string& text : {
+             valid + "bogus 1\n",
+             valid + "cpu 1\n",
+             valid + "word \\x4\n",
+             valid + "isolated 2\n",
+             std::string("word /bin/true\n"), // no working folder
+         }) {
+        EXPECT_FALSE(decode_plan(text)) << text;
+    }
+}
+
+TEST(RunPlan, TheCallerIsRootInTheRunsNamespace) {
+    EXPECT_EQ(id_map_line(0), "0 0 1");
+    EXPECT_EQ(id_map_line(1000), "0 1000 1");
+}
+
+} // namespace
+} // namespace cases
