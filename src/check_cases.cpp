@@ -1,6 +1,7 @@
 // check-cases: verifies a folder of cases before it is uploaded to a judge, with a tally of its
 // own, and says whether the generated inputs are the generator's.
 #include "case_files/case_reader.hpp"
+#include "checking/block_reuse.hpp"
 #include "checking/folder_check.hpp"
 #include "failure.hpp"
 #include "generator/draw_source.hpp"
@@ -125,6 +126,8 @@ int run(const std::vector<std::filesystem::path>& words) {
 
 int main(int argc, char** argv) {
     cases::ignore_file_size_signal();
+    // Where the library keeps no freed blocks, the check is only slower.
+    cases::keep_freed_blocks();
     try {
         return run(arguments(argc, argv));
     } catch (const cases::Failure& failure) {

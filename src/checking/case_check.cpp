@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <mutex>
@@ -51,32 +53,66 @@ void compare_answers(const std::string& name, const AnswerFile& written, const A
     }
 }
 
-// Whether `text` is exactly `sums` as answer_file_text writes them, each followed by its space,
-// compared block by block as they are formed: a million-sum answer is never written whole.
+// Whether the eight characters at `text` are digits, and the number they spell into `value`:
+// read as one little-endian word, the first character its lowest byte.
+bool read_eight_digits(const char* text, std::uint64_t& value) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text, sizeof word);
+    constexpr std::uint64_t zeros = 0x3030303030303030U;
+    constexpr std::uint64_t high_halves = 0xF0F0F0F0F0F0F0F0U;
+    // From '0' to '9', each byte's high half is 3, and still 3 once 6 is added: both differences
+    // from the zeros are none, tested without a branch.
+    const bool all_digits =
+        (((word & high_halves) ^ zeros) | (((word + 0x0606060606060606U) & high_halves) ^ zeros)) ==
+        0;
+    word -= zeros;
+    // Pairs, then fours, then all eight.
+    word = (word * 10 + (word >> 8U)) & 0x00FF00FF00FF00FFU;
+    word = (word * 100 + (word >> 16U)) & 0x0000FFFF0000FFFFU;
+    value = (word * 10000 + (word >> 32U)) & 0xFFFFFFFFU;
+    return all_digits;
+}
+
+// Whether `text` is exactly `sums` as answer_file_text writes them, each followed by its space.
+// The text's numbers are read and compared, eight digits at once where the byte order allows:
+// forming the text of a million sums took three times as long. A number read with exactly the
+// digit count of its sum, and equal to it, starts with no zero, so it is written as the sum is.
+// The sums are ascending, so that their digit count only grows; were they not, a number would
+// be read with too many digits and the text taken as differing, to be read strictly.
 bool is_written_sums(std::string_view text, std::span<const Sum> sums) {
-    constexpr std::size_t block = 4096;
-    constexpr std::size_t longest_sum = 10; // below 2^32
-    std::array<char, block + longest_sum + 1> formed{};
-    std::size_t filled = 0;
-    std::size_t compared = 0;
-    const auto compare_formed = [&] {
-        if (text.substr(compared, filled) != std::string_view(formed.data(), filled)) {
-            return false;
-        }
-        compared += filled;
-        filled = 0;
-        return true;
-    };
+    std::size_t at = 0;
+    std::size_t digits = 1;
+    std::uint64_t next_power = 10;
     for (const Sum sum : sums) {
-        char* const start = formed.data() + filled;
-        char* const end = std::to_chars(start, start + longest_sum, sum).ptr;
-        *end = ' ';
-        filled += static_cast<std::size_t>(end - start) + 1;
-        if (filled >= block && !compare_formed()) {
+        while (sum >= next_power) {
+            ++digits;
+            next_power *= 10;
+        }
+        if (text.size() - at <= digits || text[at + digits] != ' ') {
             return false;
         }
+        const char* const number = text.data() + at;
+        std::uint64_t value = 0;
+        std::size_t read = 0;
+        bool all_digits = true;
+        if constexpr (std::endian::native == std::endian::little) {
+            if (digits >= 8) {
+                all_digits = read_eight_digits(number, value);
+                read = 8;
+            }
+        }
+        // Tested once per number: a branch per digit cost more than the digits.
+        for (; read < digits; ++read) {
+            const unsigned digit = static_cast<unsigned char>(number[read]) - unsigned{'0'};
+            all_digits = all_digits && digit <= 9;
+            value = value * 10 + digit;
+        }
+        if (!all_digits || value != sum) {
+            return false;
+        }
+        at += digits + 1;
     }
-    return compare_formed() && compared == text.size();
+    return at == text.size();
 }
 
 // How many bytes the first `count` of the ascending `sums` take as written, spaces included: each

@@ -229,6 +229,40 @@ TEST_F(DamagedCase, NamesTheFirstDifferenceAndWhatItWasRecomputedFrom) {
                                                  source);
 }
 
+TEST_F(DamagedCase, ACharacterNextToTheDigitsCountsAsNone) {
+    // Two neighbouring digits x y of a sum made x - 1 and the character ten past y (':' to '?'),
+    // or x + 1 and the one ten before y ('/'): a reading that took every character's code for a
+    // digit would find the same number. Each pair of positions of a nine- or ten-digit sum once,
+    // in the first sum that allows it: those read eight at once and those read one by one.
+    const std::string answer = answer_file_text(expected_);
+    const std::size_t line_two = answer.find('\n') + 1;
+    std::size_t damaged = 0;
+    for (std::size_t position = 0; position + 1 < 10; ++position) {
+        for (const int step : {-1, 1}) {
+            for (std::size_t index = 0; index < expected_.best_sums.size(); ++index) {
+                const std::string digits = sum(index);
+                if (digits.size() < 9 || position + 1 >= digits.size()) {
+                    continue;
+                }
+                const int high = digits[position] - '0' + step;
+                const int low = digits[position + 1] - '0' - 10 * step;
+                if (high < 0 || high > 9 || low < -1 || low > 15) {
+                    continue;
+                }
+                std::string text = answer;
+                const std::size_t at = line_two + std::stoul(column_of(index)) - 1 + position;
+                text[at] = static_cast<char>('0' + high);
+                text[at + 1] = static_cast<char>('0' + low);
+                EXPECT_NE(verdict_for_answer(text).find(".16.out: line 2"), std::string::npos)
+                    << "sum " << digits << ", position " << position << ", step " << step;
+                ++damaged;
+                break;
+            }
+        }
+    }
+    EXPECT_GE(damaged, 16U) << "too few pairs of digits could be damaged so";
+}
+
 TEST_F(DamagedCase, AnAnswerIsReadUpToExactlyTheCapOfItsCase) {
     // The largest valid answer of a generated case, in bytes: a file of that size is read (and
     // then found wrong), one byte more is refused by its size alone.
