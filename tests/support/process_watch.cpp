@@ -33,14 +33,23 @@ bool is_zombie(const std::filesystem::path& folder) {
     return name_end == std::string::npos || text.compare(name_end + 2, 1, "Z") == 0;
 }
 
+// The words of a process's command line, NUL-separated; empty for one that is gone meanwhile,
+// whose /proc file then fails to read (ESRCH) in the middle.
+std::string command_line_of(const std::filesystem::path& folder) {
+    std::ifstream file(folder / "cmdline", std::ios::binary);
+    try {
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    } catch (const std::ios_base::failure&) {
+        return {};
+    }
+}
+
 } // namespace
 
 bool process_running(const std::string& program, const std::string& marker) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-        const std::string line{std::istreambuf_iterator<char>(file),
-                               std::istreambuf_iterator<char>()};
+        const std::string line = command_line_of(entry.path());
         std::vector<std::string> words;
         for (std::size_t at = 0; at < line.size(); at = line.find('\0', at) + 1) {
             words.emplace_back(line.c_str() + at);
@@ -55,7 +64,8 @@ bool process_running(const std::string& program, const std::string& marker) {
 }
 
 bool processes_end_soon(const std::string& program, const std::string& marker) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    // As long as process_ends_soon waits: only a failing test waits it out.
+    for (int attempt = 0; attempt < 3000; ++attempt) {
         if (!process_running(program, marker)) {
             return true;
         }

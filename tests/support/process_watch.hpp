@@ -14,7 +14,7 @@ bool process_ends_soon(pid_t process);
 // test finds the processes of a run whose process ids it cannot know.
 bool process_running(const std::string& program, const std::string& marker);
 
-// True once no such process is left, waiting up to a second.
+// True once no such process is left, waiting up to half a minute.
 bool processes_end_soon(const std::string& program, const std::string& marker);
 
 } // namespace cases::testing
