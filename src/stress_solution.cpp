@@ -39,8 +39,8 @@ constexpr const char* usage =
     "the model answer. The seed (default: from the clock) is printed; the same seed gives the\n"
     "same inputs. On the first failure it shrinks the input while the failure persists and\n"
     "reports it; --keep writes it into FOLDER as a hand-made case. Limits as grade-solution's:\n"
-    "CPU time in seconds (default 2), peak resident memory in MiB (default 256), output 64 MiB.\n"
-    "This is no sandbox: the command runs with your rights.\n"
+    "CPU time in seconds (default 2), peak resident memory in MiB (default 256), 64 processes\n"
+    "and threads, output 64 MiB; each run isolated as grade-solution's are.\n"
     "Exit status: 0 if every try passes, 1 if a failure was found, 2 on a usage error or a\n"
     "failure of stress-solution itself.\n";
 
