@@ -303,17 +303,21 @@ TEST(Grader, ParallelRunsReportInCaseOrder) {
         EXPECT_EQ(lines[index].rfind("case " + std::to_string(index + 1) + ": accepted", 0), 0U)
             << lines[index];
     }
+    // A worker whose thread starts late may find every case taken: only those that ran count.
     std::set<std::filesystem::path> folders;
+    std::size_t runners_that_ran = 0;
     for (const auto& runner : owned) {
         EXPECT_LE(runner->threads.size(), 1U) << "a runner is used by one thread only";
         folders.insert(runner->working_folders.begin(), runner->working_folders.end());
         if (!runner->working_folders.empty()) {
+            ++runners_that_ran;
             EXPECT_EQ(std::set(runner->working_folders.begin(), runner->working_folders.end())
                           .size(),
                       1U);
         }
     }
-    EXPECT_EQ(folders.size(), 3U) << "each runner works in a folder of its own";
+    EXPECT_GE(runners_that_ran, 2U);
+    EXPECT_EQ(folders.size(), runners_that_ran) << "each runner works in a folder of its own";
     EXPECT_TRUE(scratch.names().empty());
 }
 
