@@ -19,7 +19,6 @@ int main() {
 #include "output/standard_output.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <memory>
 #include <new>
 #include <optional>
@@ -77,23 +76,19 @@ std::optional<std::string> take_settings(const cases::ScannedCommandLine& scanne
         }
     }
     if (const auto given = values.find("--jobs"); given != values.end()) {
-        const std::string& text = given->second;
-        const auto parsed = std::from_chars(text.data(), text.data() + text.size(), jobs);
-        if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || jobs == 0 ||
-            jobs > most_jobs) {
-            return "--jobs takes 1 to " + std::to_string(most_jobs) + ", not " + text;
+        const auto count = cases::parse_count(given->second, 1, most_jobs);
+        if (!count) {
+            return "--jobs takes 1 to " + std::to_string(most_jobs) + ", not " + given->second;
         }
+        jobs = static_cast<unsigned>(*count);
     }
     if (const auto given = values.find("--process-limit"); given != values.end()) {
-        const std::string& text = given->second;
-        std::uint64_t limit = 0;
-        const auto parsed = std::from_chars(text.data(), text.data() + text.size(), limit);
-        if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || limit == 0 ||
-            limit > largest_process_limit) {
+        const auto limit = cases::parse_count(given->second, 1, largest_process_limit);
+        if (!limit) {
             return "--process-limit takes a count from 1 to " +
-                   std::to_string(largest_process_limit) + ", not " + text;
+                   std::to_string(largest_process_limit) + ", not " + given->second;
         }
-        settings.process_limit = limit;
+        settings.process_limit = *limit;
     }
     settings.json = std::find(scanned.flags.begin(), scanned.flags.end(), "--json") !=
                     scanned.flags.end();

@@ -21,7 +21,7 @@ int main() {
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
+#include <limits>
 #include <new>
 #include <optional>
 #include <span>
@@ -49,15 +49,6 @@ constexpr std::uint64_t most_tries = 1'000'000'000;
 int usage_error(const std::string& what) {
     std::fprintf(stderr, "stress-solution: %s\n%s", what.c_str(), usage);
     return 2;
-}
-
-std::optional<std::uint64_t> parse_count(std::string_view text) {
-    std::uint64_t value = 0;
-    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 [[noreturn]] void report_write_failed() {
@@ -141,15 +132,16 @@ std::optional<std::string> take_settings(const cases::ScannedCommandLine& scanne
     settings.memory_limit_mib = limits.memory_limit_mib;
     const auto& values = scanned.values;
     if (const auto given = values.find("--tries"); given != values.end()) {
-        const auto tries = parse_count(given->second);
-        if (!tries || *tries == 0 || *tries > most_tries) {
+        const auto tries = cases::parse_count(given->second, 1, most_tries);
+        if (!tries) {
             return "--tries takes a count from 1 to " + std::to_string(most_tries) + ", not " +
                    given->second;
         }
         settings.tries = *tries;
     }
     if (const auto given = values.find("--seed"); given != values.end()) {
-        const auto seed = parse_count(given->second);
+        const auto seed =
+            cases::parse_count(given->second, 0, std::numeric_limits<std::uint64_t>::max());
         if (!seed) {
             return "--seed takes a number from 0 to 18446744073709551615, not " + given->second;
         }

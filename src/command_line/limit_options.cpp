@@ -1,5 +1,7 @@
 #include "command_line/limit_options.hpp"
 
+#include "command_line/option_scan.hpp"
+
 #include <charconv>
 
 namespace cases {
@@ -32,13 +34,7 @@ std::optional<std::chrono::microseconds> parse_seconds(std::string_view text) {
 }
 
 std::optional<std::uint64_t> parse_mebibytes(std::string_view text) {
-    std::uint64_t value = 0;
-    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || value == 0 ||
-        value > largest_memory_limit_mib) {
-        return std::nullopt;
-    }
-    return value;
+    return parse_count(text, 1, largest_memory_limit_mib);
 }
 
 std::string time_limit_refusal(std::string_view value) {

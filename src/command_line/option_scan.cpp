@@ -3,6 +3,7 @@
 #include "command_line/limit_options.hpp"
 
 #include <algorithm>
+#include <charconv>
 
 namespace cases {
 
@@ -45,6 +46,17 @@ ScannedCommandLine scan_command_line(std::span<char* const> words,
     }
     scanned.operands.assign(words.begin() + static_cast<std::ptrdiff_t>(index), words.end());
     return scanned;
+}
+
+std::optional<std::uint64_t> parse_count(std::string_view text, std::uint64_t smallest,
+                                         std::uint64_t largest) {
+    std::uint64_t value = 0;
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || value < smallest ||
+        value > largest) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 std::optional<std::string> take_limits(const ScannedCommandLine& scanned, LimitOptions& limits) {

@@ -27,6 +27,10 @@ ScannedCommandLine scan_command_line(std::span<char* const> words,
                                      std::span<const std::string_view> valued_options,
                                      std::span<const std::string_view> flag_options);
 
+// A whole decimal number from `smallest` to `largest`, digits only, as an option's value.
+std::optional<std::uint64_t> parse_count(std::string_view text, std::uint64_t smallest,
+                                         std::uint64_t largest);
+
 struct LimitOptions {
     std::chrono::microseconds time_limit = std::chrono::seconds(2);
     std::uint64_t memory_limit_mib = 256;

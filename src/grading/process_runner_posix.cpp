@@ -3,6 +3,7 @@
 // the runner waits on the init's pidfd, and while the run goes it sums every process of the run
 // from the run's own /proc for the CPU and memory limits. Where namespaces cannot be had, the
 // same init runs without them, in the caller's view, and only its process group is watched.
+#include "case_files/regular_file_posix.hpp"
 #include "failure.hpp"
 #include "grading/interrupts.hpp"
 #include "grading/process_figures.hpp"
@@ -101,24 +102,6 @@ Descriptor open_or_fail(const std::filesystem::path& path, int flags, const char
     return Descriptor(descriptor);
 }
 
-// The case input, opened without waiting (a FIFO without a writer would block the open) and
-// judged on the open descriptor, so that only a regular file ever reaches the solution.
-Descriptor open_input(const std::filesystem::path& path) {
-    Descriptor input = open_or_fail(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, "the input");
-    struct stat status {};
-    if (::fstat(input.get(), &status) != 0) {
-        throw Failure(path.filename().string() + ": cannot read: " + reason(errno));
-    }
-    if (!S_ISREG(status.st_mode)) {
-        throw Failure(path.filename().string() + ": not a regular file");
-    }
-    const int flags = ::fcntl(input.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(input.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        throw Failure(path.filename().string() + ": cannot read: " + reason(errno));
-    }
-    return input;
-}
-
 void write_all(int descriptor, const char* bytes, std::size_t size, const char* what) {
     while (size > 0) {
         const ::ssize_t written = ::write(descriptor, bytes, size);
@@ -151,7 +134,9 @@ Descriptor sealed_memory_file(const char* name, std::string_view bytes, const ch
 // The case input as the run gets it: a read-only copy in memory, so that the descriptor names
 // neither the case file nor its folder.
 Descriptor input_copy(const std::filesystem::path& path) {
-    const Descriptor input = open_input(path);
+    // Opened without waiting and judged on the open descriptor, so that only a regular file ever
+    // reaches the solution.
+    const Descriptor input(open_regular_file(path, path.filename().string()).descriptor);
     std::string bytes;
     char chunk[1 << 16];
     for (;;) {
