@@ -68,17 +68,6 @@ void end_by_sigpipe() {
     std::_Exit(2); // not reached: the signal's default action ends the process
 }
 
-#else
-
-// Windows has no SIGPIPE: a failed write is reported as any other.
-bool sigpipe_at_default() {
-    return false;
-}
-
-void end_by_sigpipe() {
-    std::_Exit(2);
-}
-
 #endif
 
 } // namespace cases

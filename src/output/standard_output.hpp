@@ -25,10 +25,12 @@ int write_program_text(const char* program, const std::string& text);
 // Whether a write of the report has found its reader gone.
 bool report_reader_gone();
 
+#ifndef _WIN32
 // Whether SIGPIPE is at its default now; asked at the start, before it is ignored.
 bool sigpipe_at_default();
 
 // Ends the process by SIGPIPE, at its default action.
 [[noreturn]] void end_by_sigpipe();
+#endif
 
 } // namespace cases
