@@ -3,6 +3,7 @@
 #include "case_files/case_reader.hpp"
 #include "case_files/regular_file_posix.hpp"
 #include "failure.hpp"
+#include "system/descriptor_posix.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,19 +13,6 @@
 namespace cases {
 
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { ::close(descriptor_); }
-
-    int get() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
 
 std::string system_reason() {
     return std::generic_category().message(errno);

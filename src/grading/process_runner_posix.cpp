@@ -12,6 +12,7 @@
 #include "grading/run_init_protocol.hpp"
 #include "grading/run_plan.hpp"
 #include "grading/verdict.hpp"
+#include "system/descriptor_posix.hpp"
 
 #include <algorithm>
 #include <array>
@@ -53,32 +54,6 @@ constexpr std::chrono::seconds end_allowance{2};
 std::string reason(int error) {
     return std::generic_category().message(error);
 }
-
-// A descriptor closed when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor = -1) : descriptor_(descriptor) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        std::swap(descriptor_, other.descriptor_);
-        return *this;
-    }
-    ~Descriptor() { close(); }
-
-    int get() const { return descriptor_; }
-    int release() { return std::exchange(descriptor_, -1); }
-    void close() {
-        if (descriptor_ >= 0) {
-            ::close(descriptor_);
-            descriptor_ = -1;
-        }
-    }
-
-private:
-    int descriptor_;
-};
 
 struct Pipe {
     Pipe() {
