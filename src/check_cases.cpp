@@ -7,6 +7,7 @@
 #include "failure.hpp"
 #include "generator/draw_source.hpp"
 #include "output/signal_rollback.hpp"
+#include "system/system_reason.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -55,7 +56,7 @@ public:
 
 private:
     [[noreturn]] static void fail() {
-        throw cases::Failure("cannot write the report: " + std::generic_category().message(errno));
+        throw cases::Failure("cannot write the report: " + cases::system_reason(errno));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "failure.hpp"
 #include "grading/json_report.hpp"
 #include "grading/token_compare.hpp"
+#include "system/system_reason.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -193,7 +194,7 @@ ScratchFolder::ScratchFolder(const std::filesystem::path& parent, const std::str
     std::string name = (parent / (program + "-XXXXXX")).string();
     if (::mkdtemp(name.data()) == nullptr) {
         throw Failure("cannot make a temporary folder in " + parent.string() + ": " +
-                      std::generic_category().message(errno));
+                      system_reason(errno));
     }
     path_ = name;
 }

@@ -12,6 +12,8 @@
 #include "grading/run_init_protocol.hpp"
 #include "grading/run_plan.hpp"
 #include "grading/verdict.hpp"
+#include "system/descriptor_posix.hpp"
+#include "system/system_reason.hpp"
 
 #include <algorithm>
 #include <array>
@@ -50,41 +52,11 @@ constexpr std::chrono::milliseconds watch_interval{5};
 // How long an init that was asked to end its run may take before it is killed itself.
 constexpr std::chrono::seconds end_allowance{2};
 
-std::string reason(int error) {
-    return std::generic_category().message(error);
-}
-
-// A descriptor closed when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor = -1) : descriptor_(descriptor) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        std::swap(descriptor_, other.descriptor_);
-        return *this;
-    }
-    ~Descriptor() { close(); }
-
-    int get() const { return descriptor_; }
-    int release() { return std::exchange(descriptor_, -1); }
-    void close() {
-        if (descriptor_ >= 0) {
-            ::close(descriptor_);
-            descriptor_ = -1;
-        }
-    }
-
-private:
-    int descriptor_;
-};
-
 struct Pipe {
     Pipe() {
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0) {
-            throw Failure("cannot make a pipe: " + reason(errno));
+            throw Failure("cannot make a pipe: " + system_reason(errno));
         }
         read = Descriptor(ends[0]);
         write = Descriptor(ends[1]);
@@ -97,7 +69,7 @@ Descriptor open_or_fail(const std::filesystem::path& path, int flags, const char
     const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
     if (descriptor < 0) {
         throw Failure(std::string("cannot open ") + what + " " + path.string() + ": " +
-                      reason(errno));
+                      system_reason(errno));
     }
     return Descriptor(descriptor);
 }
@@ -109,7 +81,7 @@ void write_all(int descriptor, const char* bytes, std::size_t size, const char* 
             continue;
         }
         if (written <= 0) {
-            throw Failure(std::string("cannot write ") + what + ": " + reason(errno));
+            throw Failure(std::string("cannot write ") + what + ": " + system_reason(errno));
         }
         bytes += written;
         size -= static_cast<std::size_t>(written);
@@ -120,13 +92,13 @@ void write_all(int descriptor, const char* bytes, std::size_t size, const char* 
 Descriptor sealed_memory_file(const char* name, std::string_view bytes, const char* what) {
     Descriptor file(::memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING));
     if (file.get() < 0) {
-        throw Failure(std::string("cannot make ") + what + ": " + reason(errno));
+        throw Failure(std::string("cannot make ") + what + ": " + system_reason(errno));
     }
     write_all(file.get(), bytes.data(), bytes.size(), what);
     if (::fcntl(file.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) !=
             0 ||
         ::lseek(file.get(), 0, SEEK_SET) != 0) {
-        throw Failure(std::string("cannot make ") + what + ": " + reason(errno));
+        throw Failure(std::string("cannot make ") + what + ": " + system_reason(errno));
     }
     return file;
 }
@@ -145,7 +117,7 @@ Descriptor input_copy(const std::filesystem::path& path) {
             continue;
         }
         if (got < 0) {
-            throw Failure(path.filename().string() + ": cannot read: " + reason(errno));
+            throw Failure(path.filename().string() + ": cannot read: " + system_reason(errno));
         }
         if (got == 0) {
             break;
@@ -208,7 +180,7 @@ Descriptor open_error_capture(const std::filesystem::path& fallback) {
 void read_back_error(int capture, RunReport& report) {
     struct stat status {};
     if (::fstat(capture, &status) != 0) {
-        throw Failure("cannot read the error capture: " + reason(errno));
+        throw Failure("cannot read the error capture: " + system_reason(errno));
     }
     report.error_size = static_cast<std::uint64_t>(status.st_size);
     report.error_start.resize(
@@ -222,7 +194,7 @@ void read_back_error(int capture, RunReport& report) {
             continue;
         }
         if (got < 0) {
-            throw Failure("cannot read the error capture: " + reason(errno));
+            throw Failure("cannot read the error capture: " + system_reason(errno));
         }
         if (got == 0) {
             break;
@@ -365,7 +337,7 @@ public:
     explicit Spawner(int group_processes) {
         int ends[2];
         if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
-            throw Failure("cannot make a socket pair: " + reason(errno));
+            throw Failure("cannot make a socket pair: " + system_reason(errno));
         }
         socket_ = Descriptor(ends[0]);
         const Descriptor other(ends[1]);
@@ -374,7 +346,7 @@ public:
                                    nothing.get(), nothing.get()},
                                   true, group_processes);
         if (!started) {
-            throw Failure("no namespaces of their own here: " + reason(errno));
+            throw Failure("no namespaces of their own here: " + system_reason(errno));
         }
         process_ = std::move(*started);
     }
@@ -401,7 +373,7 @@ public:
         header->cmsg_len = CMSG_LEN(sizeof descriptors);
         std::memcpy(CMSG_DATA(header), descriptors.data(), sizeof descriptors);
         if (::sendmsg(socket_.get(), &request, MSG_NOSIGNAL) != static_cast<::ssize_t>(plan.size())) {
-            throw Failure("cannot reach the runs' spawner: " + reason(errno));
+            throw Failure("cannot reach the runs' spawner: " + system_reason(errno));
         }
         run_init::Started started;
         iovec answer_part{&started, sizeof started};
@@ -420,7 +392,8 @@ public:
         }
         const cmsghdr* const pidfd_header = CMSG_FIRSTHDR(&answer);
         if (started.pid <= 0 || pidfd_header == nullptr || pidfd_header->cmsg_type != SCM_RIGHTS) {
-            throw Failure("cannot start a run in namespaces of its own: " + reason(started.error));
+            throw Failure("cannot start a run in namespaces of its own: " +
+                          system_reason(started.error));
         }
         int pidfd = -1;
         std::memcpy(&pidfd, CMSG_DATA(pidfd_header), sizeof pidfd);
@@ -562,12 +535,12 @@ public:
         const std::string path = folder + "/grade-solution-" + std::to_string(::getpid()) + "-" +
                                  std::to_string(made++);
         if (::mkdir(path.c_str(), 0700) != 0) {
-            why = "cannot make a pids cgroup: " + reason(errno);
+            why = "cannot make a pids cgroup: " + system_reason(errno);
             return nullptr;
         }
         auto group = std::unique_ptr<ProcessCountGroup>(new ProcessCountGroup(path));
         if (group->processes_.get() < 0 || group->maximum_.get() < 0) {
-            why = "cannot open the pids cgroup " + path + ": " + reason(errno);
+            why = "cannot open the pids cgroup " + path + ": " + system_reason(errno);
             return nullptr;
         }
         return group;
@@ -591,7 +564,8 @@ public:
         const std::string text = std::to_string(processes);
         if (::pwrite(maximum_.get(), text.data(), text.size(), 0) !=
             static_cast<::ssize_t>(text.size())) {
-            throw Failure("cannot set the process limit in " + path_ + ": " + reason(errno));
+            throw Failure("cannot set the process limit in " + path_ + ": " +
+                          system_reason(errno));
         }
     }
     int processes() const { return processes_.get(); }
@@ -654,7 +628,7 @@ public:
             return "their init did not report";
         }
         if (record.kind == run_init::RecordKind::failed) {
-            return step_name(record.step) + ": " + reason(record.error);
+            return step_name(record.step) + ": " + system_reason(record.error);
         }
         return std::nullopt;
     }
@@ -694,7 +668,8 @@ public:
                                report_pipe.write.get(), control_pipe.read.get()},
                               false);
             if (!init) {
-                throw Failure("cannot start " + request.command.front() + ": " + reason(errno));
+                throw Failure("cannot start " + request.command.front() + ": " +
+                              system_reason(errno));
             }
         }
         report_pipe.write.close();
@@ -740,7 +715,7 @@ private:
                                 {interrupted ? -1 : interrupt_descriptor(), POLLIN, 0}};
             const int timeout = static_cast<int>(watch_interval.count());
             if (::poll(watched, 3, timeout) < 0 && errno != EINTR) {
-                throw Failure("cannot watch the run: " + reason(errno));
+                throw Failure("cannot watch the run: " + system_reason(errno));
             }
             if (watched[1].revents != 0) {
                 run_init::Record record;
@@ -796,9 +771,9 @@ private:
             throw Failure(failed->step == run_init::Step::exec ||
                                   failed->step == run_init::Step::start
                               ? "cannot run " + request.command.front() + ": " +
-                                    reason(failed->error)
+                                    system_reason(failed->error)
                               : "cannot isolate the run: " + step_name(failed->step) + ": " +
-                                    reason(failed->error));
+                                    system_reason(failed->error));
         }
         report.peak_memory_bytes = pages_to_bytes(peak_pages);
         report.cpu_time = cpu_seen;
