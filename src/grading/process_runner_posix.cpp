@@ -358,7 +358,8 @@ public:
         const std::string text = std::to_string(processes);
         if (::pwrite(maximum_.get(), text.data(), text.size(), 0) !=
             static_cast<::ssize_t>(text.size())) {
-            throw Failure("cannot set the process limit in " + path_ + ": " + system_reason(errno));
+            throw Failure("cannot set the process limit in " + path_ + ": " +
+                          system_reason(errno));
         }
     }
     int processes() const { return processes_.get(); }
@@ -462,7 +463,8 @@ public:
                                     {input.get(), output.get(), error.get(), plan_file.get(),
                                      report_pipe.write.get(), control_pipe.read.get()});
             if (!init) {
-                throw Failure("cannot start " + request.command.front() + ": " + system_reason(errno));
+                throw Failure("cannot start " + request.command.front() + ": " +
+                              system_reason(errno));
             }
         }
         report_pipe.write.close();
