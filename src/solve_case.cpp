@@ -56,9 +56,12 @@ int solve() {
         return fail("cannot write the answer: " + cases::system_reason(errno), 2);
     }
 #endif
-    const std::string text = cases::answer_file_text(model_answer(elements));
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        std::fflush(stdout) != 0) {
+    // Streamed: the whole text of a long answer would cost more in page faults than in writing.
+    bool written = true;
+    cases::write_answer_file_text(model_answer(elements), [&](std::string_view piece) {
+        written = written && std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
+    });
+    if (!written || std::fflush(stdout) != 0) {
         return fail("cannot write the answer: " + cases::system_reason(errno), 2);
     }
     return 0;
