@@ -1,9 +1,11 @@
 // check-cases: verifies a folder of cases before it is uploaded to a judge, with a tally of its
 // own, and says whether the generated inputs are the generator's.
 #include "case_files/case_reader.hpp"
+#include "case_files/package_layout.hpp"
 #include "checking/block_reuse.hpp"
 #include "checking/folder_check.hpp"
 #include "command_line/program_shell.hpp"
+#include "failure.hpp"
 #include "generator/draw_source.hpp"
 #include "output/signal_rollback.hpp"
 #include "output/standard_output.hpp"
@@ -47,6 +49,9 @@ int run(const std::vector<std::string>& words) {
         given != scanned.values.end() ? cases::argument_path(given->second)
         : scanned.operands.empty()    ? std::filesystem::path(".")
                                       : cases::argument_path(scanned.operands.front());
+    if (cases::is_zipped_package(folder)) {
+        throw cases::Failure(cases::zipped_package_advice(folder));
+    }
     cases::PlatformFiles files;
     const auto draws = cases::make_default_draws();
     StandardOutputReport report;

@@ -53,7 +53,10 @@ int solve() {
         throw cases::Failure("cannot write the answer: " + cases::system_reason(errno));
     }
 #endif
-    cases::write_standard_output(cases::answer_file_text(model_answer(elements)), "the answer");
+    // Streamed: the whole text of a long answer would cost more in page faults than in writing.
+    cases::write_answer_file_text(model_answer(elements), [](std::string_view piece) {
+        cases::write_standard_output(piece, "the answer");
+    });
     return 0;
 }
 

@@ -258,6 +258,9 @@ JudgedRun judge_run(const std::vector<std::string>& command, const RunLimits& li
 }
 
 std::vector<GradedCase> cases_to_grade(const std::filesystem::path& folder) {
+    if (is_zipped_package(folder)) {
+        throw Failure(zipped_package_advice(folder));
+    }
     if (!is_package_folder(folder)) {
         return folder_cases(folder);
     }
