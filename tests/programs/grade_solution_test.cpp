@@ -344,13 +344,14 @@ TEST(GradeSolution, UsageAndOwnFailures) {
 
 TEST(GradeSolution, UsageAndVersionThatCannotBeWrittenAreReported) {
     const TempFolder where;
-    for (const char* option : {"--help", "--version"}) {
+    for (const std::string what : {"usage", "version"}) {
+        const std::string option = what == "usage" ? "--help" : "--version";
         const std::string script =
             "exec '" + grade_solution.string() + "' " + option + " > /dev/full";
         const auto result = run_program("/bin/sh", RunOptions(where.path(), {"-c", script}));
         EXPECT_EQ(result.exit_status, 2) << option;
         EXPECT_EQ(result.standard_error,
-                  "grade-solution: cannot write the report: No space left on device\n")
+                  "grade-solution: cannot write the " + what + ": No space left on device\n")
             << option;
     }
 }
