@@ -752,6 +752,26 @@ TEST_F(GradeSolutionIsolation, ForksPastTheProcessLimitFail) {
     }
 }
 
+// Memory held outside every resident set, four times the memory limit of each kind: the kernel
+// refuses it (the adversary's exit status 3) or the run is charged with it, but no such run is
+// accepted.
+TEST_F(GradeSolutionIsolation, MemoryOutsideTheResidentSetsIsNotAccepted) {
+    const Graders graders;
+    for (const auto& way : graders.ways()) {
+        for (const char* kind : {"sysv-shm", "socket-queues", "tcp-queues", "memfds"}) {
+            const OpenCases cases_folder;
+            const auto result = grade_as(way, cases_folder, {"--memory-limit", "64", "--time-limit", "5"},
+                                         {way.adversary, "hold-outside", kind, "256"},
+                                         cases_folder.path());
+            const std::string line = without_figures(first_line(result.standard_output));
+            EXPECT_TRUE(line.starts_with("case 1: runtime error: exit status 3 (standard error: "
+                                         "refused after ") ||
+                        line == "case 1: memory limit exceeded")
+                << way.name << ", " << kind << ": " << line << result.standard_error;
+        }
+    }
+}
+
 // Neither the input's name, nor the grader's folder (the cases folder here), nor its command line
 // lead a run to the answers; a command kept among the cases runs all the same.
 TEST_F(GradeSolutionIsolation, TheAnswersAreOutOfReach) {
