@@ -227,6 +227,8 @@ std::string step_name(run_init::Step step) {
     switch (step) {
     case run_init::Step::plan:
         return "reading its plan";
+    case run_init::Step::session:
+        return "starting a session of its own";
     case run_init::Step::user_map:
         return "mapping its user";
     case run_init::Step::process_group:

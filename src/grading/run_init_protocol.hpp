@@ -29,6 +29,7 @@ struct Started {
 enum class Step : std::int32_t {
     none,
     plan,
+    session,
     user_map,
     process_group,
     private_mounts,
