@@ -38,6 +38,8 @@ enum class Step : std::int32_t {
     private_folders,
     working_folder,
     proc,
+    keyring,
+    nested_namespaces,
     loopback,
     start,
     exec,

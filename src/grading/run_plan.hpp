@@ -24,11 +24,13 @@ inline constexpr std::uint64_t unlimited = ~std::uint64_t{0};
 // The backstops that hold even between two looks of the watch: the kernel's own CPU limit a second
 // past the watched one, an address space with room for four times the memory limit, the output
 // cap, and the process limit (counted per user namespace, so only where the run has its own).
+// And the stack, which may grow as far as the memory limit, as judges give it.
 struct KernelLimits {
     KernelLimit cpu_seconds;
     KernelLimit address_space_bytes;
     KernelLimit file_size_bytes;
     KernelLimit processes;
+    KernelLimit stack_bytes;
 };
 
 KernelLimits kernel_limits(const RunLimits& limits);
@@ -39,6 +41,7 @@ struct OwnLimits {
     std::uint64_t address_space_bytes = unlimited;
     std::uint64_t file_size_bytes = unlimited;
     std::uint64_t processes = unlimited;
+    std::uint64_t stack_bytes = unlimited;
 };
 
 // A process cannot raise its hard limit: when the caller's own is below what a run needs, the run

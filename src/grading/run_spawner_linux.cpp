@@ -97,7 +97,7 @@ std::optional<StartedInit> start_init(int program, const InitDescriptors& descri
                                       bool namespaces, int group_processes) {
     int pidfd = -1;
     clone_args arguments{};
-    arguments.flags = CLONE_PIDFD | (namespaces ? CLONE_NEWUSER | CLONE_NEWNET : 0);
+    arguments.flags = CLONE_PIDFD | (namespaces ? CLONE_NEWUSER : 0);
     arguments.pidfd = reinterpret_cast<std::uint64_t>(&pidfd);
     arguments.exit_signal = SIGCHLD;
     const IdMaps maps;
@@ -126,8 +126,6 @@ void reap(const StartedInit& init) {
     }
 }
 
-// A network namespace is dear to make, so one serves every run of the runner: nothing of a run
-// lives on in it once its processes are gone.
 Spawner::Spawner(int program, int group_processes) {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {

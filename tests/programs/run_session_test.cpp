@@ -9,6 +9,8 @@
 #include "support/terminal_program.hpp"
 
 #include <gtest/gtest.h>
+#include <linux/keyctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace cases {
@@ -116,6 +118,64 @@ TEST_F(RunSession, TheCallersTerminalIsOutOfReach) {
             EXPECT_TRUE(run.settings_kept) << row << ": the terminal's settings changed";
         }
     }
+}
+
+testing::RunResult grade_as(const Graders::Way& way, const OpenCases& cases_folder,
+                            const std::vector<std::string>& command) {
+    const TempFolder where;
+    return run_program(way.program,
+                       RunOptions(where.path(), grader_arguments(way, cases_folder, command)));
+}
+
+// The serial of the key "left-by-a-run" in `keyring`, or -1.
+long left_key(int keyring) {
+    return ::syscall(SYS_keyctl, KEYCTL_SEARCH, keyring, "user", "left-by-a-run", 0);
+}
+
+// A run cannot read a key its caller holds, and a key it leaves reaches neither the next case
+// (which would find it and answer wrong) nor the caller.
+TEST_F(RunSession, KeysStayWithTheirHolder) {
+    // A session keyring of the test's own, so that nothing here touches the machine's.
+    ASSERT_GE(::syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr), 0);
+    const long secret = ::syscall(SYS_add_key, "user", "caller-secret", "secret", 6,
+                                  KEY_SPEC_SESSION_KEYRING);
+    ASSERT_GE(secret, 0);
+    const Graders graders;
+    for (const auto& way : graders.ways()) {
+        const OpenCases cases_folder;
+        const auto result = grade_as(way, cases_folder, {"keys", std::to_string(secret)});
+        EXPECT_EQ(result.exit_status, 0) << way.name << ": " << result.standard_output
+                                         << result.standard_error;
+        EXPECT_NE(result.standard_output.find(both_accepted), std::string::npos) << way.name;
+        for (const int keyring : {KEY_SPEC_SESSION_KEYRING, KEY_SPEC_USER_KEYRING}) {
+            const long left = left_key(keyring);
+            EXPECT_LT(left, 0) << way.name << ": a run's key outlived it";
+            if (left >= 0) {
+                ::syscall(SYS_keyctl, KEYCTL_UNLINK, left, keyring);
+            }
+        }
+    }
+}
+
+// No run makes a user namespace, in which it would hold every capability again.
+TEST_F(RunSession, NoUserNamespaceInsideARun) {
+    const Graders graders;
+    for (const auto& way : graders.ways()) {
+        const OpenCases cases_folder;
+        const auto result = grade_as(way, cases_folder, {"nested-namespace"});
+        EXPECT_EQ(result.exit_status, 0) << way.name << ": " << result.standard_output
+                                         << result.standard_error;
+        EXPECT_NE(result.standard_output.find(both_accepted), std::string::npos) << way.name;
+    }
+}
+
+// The stack may take as much as the memory limit, as a judge gives it: a recursion of 50 MiB under
+// the default 256 MiB, isolated or not.
+TEST(RunStack, TakesTheMemoryLimit) {
+    const OpenCases cases_folder;
+    const auto result = grade_as(Graders().ways().front(), cases_folder, {"recursion", "50"});
+    EXPECT_EQ(result.exit_status, 0) << result.standard_output << result.standard_error;
+    EXPECT_NE(result.standard_output.find(both_accepted), std::string::npos);
 }
 
 } // namespace
