@@ -7,6 +7,7 @@
 // as the command's own.
 #include "grading/descriptor_message_linux.hpp"
 #include "grading/run_init_protocol.hpp"
+#include "grading/run_memory_bounds_linux.hpp"
 #include "grading/run_plan.hpp"
 
 #include <cerrno>
@@ -273,7 +274,7 @@ bool drop_capabilities() {
     for (const int signal : {SIGPIPE, SIGXFSZ, SIGXCPU, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         ::signal(signal, SIG_DFL);
     }
-    if (plan.isolated && !drop_capabilities()) {
+    if (plan.isolated && !(drop_capabilities() && cases::refuse_unbounded_memory())) {
         const int failure = errno;
         [[maybe_unused]] const auto written = ::write(exec_report, &failure, sizeof failure);
         ::_exit(127);
@@ -284,6 +285,7 @@ bool drop_capabilities() {
     if (set_limit(RLIMIT_CPU, plan.limits.cpu_seconds) &&
         set_limit(RLIMIT_AS, plan.limits.address_space_bytes) &&
         set_limit(RLIMIT_FSIZE, plan.limits.file_size_bytes) &&
+        set_limit(RLIMIT_NOFILE, plan.limits.descriptors) &&
         set_limit(RLIMIT_STACK, plan.limits.stack_bytes) &&
         (!plan.isolated || set_limit(RLIMIT_NPROC, plan.limits.processes)) &&
         ::chdir(plan.working_folder.c_str()) == 0) {
@@ -316,6 +318,8 @@ int run_as_init(const cases::RunPlan& plan) {
     require(::chdir("/") == 0, Step::plan);
     if (plan.isolated) {
         set_up_namespaces();
+        // Through the machine's /proc, before the view makes it read-only.
+        require(cases::bound_namespace_memory(plan.shared_memory_bytes), Step::memory_bounds);
         set_up_view(plan);
     }
     // A session keyring of its own, empty: the caller's keys are not the run's to read, and what

@@ -32,6 +32,7 @@ enum class Step : std::int32_t {
     session,
     user_map,
     process_group,
+    memory_bounds,
     private_mounts,
     hide,
     read_only,

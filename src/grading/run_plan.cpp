@@ -110,6 +110,7 @@ KernelLimits kernel_limits(const RunLimits& limits) {
             {address_space, address_space},
             {file_size, file_size},
             {processes, processes},
+            {run_descriptor_limit, run_descriptor_limit},
             {stack, stack}};
 }
 
@@ -124,6 +125,10 @@ std::optional<std::string> limits_beyond_own(const KernelLimits& needed, const O
     }
     if (auto message = beyond(needed.address_space_bytes.hard, own.address_space_bytes,
                               {"address space", "-v", "bytes"})) {
+        return message;
+    }
+    if (auto message = beyond(needed.descriptors.hard, own.descriptors,
+                              {"open files", "-n", "descriptors"})) {
         return message;
     }
     if (auto message = beyond(needed.stack_bytes.hard, own.stack_bytes,
@@ -152,6 +157,7 @@ std::string encode_plan(const RunPlan& plan) {
         {"address-space", plan.limits.address_space_bytes},
         {"file-size", plan.limits.file_size_bytes},
         {"processes", plan.limits.processes},
+        {"descriptors", plan.limits.descriptors},
         {"stack", plan.limits.stack_bytes},
     };
     for (const auto& [name, limit] : limits) {
@@ -161,6 +167,7 @@ std::string encode_plan(const RunPlan& plan) {
     for (const std::string& word : plan.command) {
         text += "word " + escaped(word) + "\n";
     }
+    text += "shared-memory-bytes " + std::to_string(plan.shared_memory_bytes) + "\n";
     return text;
 }
 
@@ -188,6 +195,7 @@ std::optional<RunPlan> decode_plan(std::string_view text) {
                              : key == "address-space" ? &plan.limits.address_space_bytes
                              : key == "file-size"     ? &plan.limits.file_size_bytes
                              : key == "processes"     ? &plan.limits.processes
+                             : key == "descriptors"   ? &plan.limits.descriptors
                              : key == "stack"         ? &plan.limits.stack_bytes
                                                       : nullptr;
         if (limit != nullptr) {
@@ -209,6 +217,8 @@ std::optional<RunPlan> decode_plan(std::string_view text) {
             plan.isolated = *figure == 1;
         } else if (key == "folder-bytes") {
             plan.folder_bytes = *figure;
+        } else if (key == "shared-memory-bytes") {
+            plan.shared_memory_bytes = *figure;
         } else {
             return std::nullopt;
         }
