@@ -5,6 +5,7 @@
 #include "case_files/case_format.hpp"
 #include "failure.hpp"
 #include "grading/process_runner.hpp"
+#include "support/isolation_skip.hpp"
 #include "support/loopback_listener.hpp"
 #include "support/process_watch.hpp"
 #include "support/reference_tally.hpp"
@@ -66,15 +67,13 @@ private:
 class PosixRunnerTest : public RunnerTest, public ::testing::WithParamInterface<bool> {
 protected:
     PosixRunnerTest() {
-        if (GetParam() && !isolation().available) {
-            runner_ = nullptr;
-        } else {
+        if (!GetParam() || isolation().available) {
             runner_ = make_posix_runner({GetParam(), ""});
         }
     }
     void SetUp() override {
-        if (runner_ == nullptr) {
-            GTEST_SKIP() << "runs cannot be isolated here: " << isolation().missing;
+        if (GetParam()) {
+            CASES_SKIP_UNLESS_ISOLATED();
         }
     }
 
@@ -195,9 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, PosixRunnerTest, ::testing::Values(true, false),
 class IsolatedRunnerTest : public RunnerTest {
 protected:
     void SetUp() override {
-        if (!isolation().available) {
-            GTEST_SKIP() << "runs cannot be isolated here: " << isolation().missing;
-        }
+        CASES_SKIP_UNLESS_ISOLATED();
         runner_ = make_posix_runner(isolation());
     }
 
@@ -222,6 +219,7 @@ TEST_F(IsolatedRunnerTest, NothingOutlivesTheRun) {
 
 // Processes and threads at once, the command included: past the limit the kernel refuses them.
 TEST_F(IsolatedRunnerTest, HoldsTheProcessLimit) {
+    CASES_SKIP_UNLESS_PROCESS_LIMIT();
     RunLimits limits = quick_limits;
     limits.processes = 8;
     for (const char* mode : {"bomb", "threads"}) {

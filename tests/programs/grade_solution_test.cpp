@@ -4,6 +4,7 @@
 #include "grading/process_runner.hpp"
 #include "support/loopback_listener.hpp"
 #include "support/background_program.hpp"
+#include "support/isolation_skip.hpp"
 #include "support/process_watch.hpp"
 #include "support/reference_tally.hpp"
 #include "support/run_program.hpp"
@@ -25,6 +26,7 @@ namespace cases {
 namespace {
 
 using testing::run_program;
+using testing::without_isolation_warning;
 using testing::RunOptions;
 using testing::TempFolder;
 
@@ -136,7 +138,7 @@ TEST_P(GradeSolutionVerdict, ReportsItForEveryCase) {
     command.insert(command.end(), GetParam().arguments.begin(), GetParam().arguments.end());
     const auto result = grade(cases_folder, command, where, GetParam().time_limit);
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(without_isolation_warning(result.standard_error), "");
     const std::string line = without_figures(first_line(result.standard_output));
     if (GetParam().or_first_case_line.empty() ||
         line != "case 1: " + GetParam().or_first_case_line) {
@@ -307,7 +309,7 @@ TEST(GradeSolution, UsageAndOwnFailures) {
     for (const auto& row : table) {
         const auto result = run_program(grade_solution, RunOptions(empty.path(), row.arguments));
         EXPECT_EQ(result.exit_status, 2) << row.first_line;
-        EXPECT_EQ(first_line(result.standard_error), row.first_line);
+        EXPECT_EQ(first_line(without_isolation_warning(result.standard_error)), row.first_line);
     }
 }
 
@@ -395,7 +397,7 @@ TEST(GradeSolution, AStoppedGraderTakesItsRunAlong) {
             ::kill(grader.pid(), signal);
         }
         const auto [status, error] = grader.wait();
-        EXPECT_EQ(error, "grade-solution: " + row.message + "\n") << row.name;
+        EXPECT_EQ(without_isolation_warning(error), "grade-solution: " + row.message + "\n") << row.name;
         EXPECT_EQ(status, 2) << row.name;
         EXPECT_TRUE(testing::processes_end_soon(adversary, marker)) << row.name << ": survived";
         EXPECT_TRUE(scratch.names().empty()) << row.name;
@@ -405,9 +407,7 @@ TEST(GradeSolution, AStoppedGraderTakesItsRunAlong) {
 // Even a grader killed outright, with no chance to clean up, takes its run along: the run's PID
 // namespace ends with its init, which dies with the grader.
 TEST(GradeSolution, AKilledGraderTakesItsRunAlong) {
-    if (const IsolationSupport support = probe_isolation(); !support.available) {
-        GTEST_SKIP() << "runs cannot be isolated here: " << support.missing;
-    }
+    CASES_SKIP_UNLESS_ISOLATED();
     const SmallCases cases_folder;
     const TempFolder scratch;
     const std::string marker = "killed-grader";
@@ -456,7 +456,7 @@ TEST(GradeSolution, RemovesFoldersTheRunLeftReadOnly) {
         options.environment = {"TMPDIR=" + scratch.path().string()};
         const auto result = run_program(grader.launcher(), options);
         EXPECT_EQ(result.exit_status, 1) << folder << ": " << result.standard_error;
-        EXPECT_EQ(result.standard_error, "") << folder;
+        EXPECT_EQ(without_isolation_warning(result.standard_error), "") << folder;
         EXPECT_EQ(without_figures(first_line(result.standard_output)),
                   "case 1: wrong answer: line 1, token 1: the output ends, expected 2")
             << folder;
@@ -530,7 +530,9 @@ TEST(GradeSolution, RefusesACaseInputThatIsNoRegularFile) {
             RunOptions(where.path(), {"60", grade_solution.string(), "--cases",
                                       cases_folder.path().string(), "--", fixture, "loose"}));
         EXPECT_EQ(result.exit_status, 2) << row.name;
-        EXPECT_EQ(result.standard_error, "grade-solution: .1.in: not a regular file\n") << row.name;
+        EXPECT_EQ(without_isolation_warning(result.standard_error),
+                  "grade-solution: .1.in: not a regular file\n")
+            << row.name;
         EXPECT_EQ(result.standard_output, "") << row.name;
     }
 }
@@ -543,7 +545,7 @@ TEST(GradeSolution, AFailedReportWriteIsAFailure) {
                                "' loose > /dev/full";
     const auto result = run_program("/bin/sh", RunOptions(where.path(), {"-c", script}));
     EXPECT_EQ(result.exit_status, 2);
-    EXPECT_EQ(result.standard_error,
+    EXPECT_EQ(without_isolation_warning(result.standard_error),
               "grade-solution: cannot write the report: No space left on device\n");
 }
 
@@ -583,10 +585,7 @@ TEST(GradeSolution, SaysWhatIsMissingWhereRunsCannotBeIsolated) {
 class GradeSolutionIsolation : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const IsolationSupport support = probe_isolation();
-        if (!support.available) {
-            GTEST_SKIP() << "runs cannot be isolated here: " << support.missing;
-        }
+        CASES_SKIP_UNLESS_ISOLATED();
     }
 };
 
@@ -698,6 +697,7 @@ TEST_F(GradeSolutionIsolation, EveryProcessCounts) {
 // Forks and threads past the process limit fail inside the run: the bomb's exit status is how
 // many more it could start besides itself.
 TEST_F(GradeSolutionIsolation, ForksPastTheProcessLimitFail) {
+    CASES_SKIP_UNLESS_PROCESS_LIMIT();
     const struct {
         std::vector<std::string> options;
         const char* mode;
