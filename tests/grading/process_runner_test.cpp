@@ -273,7 +273,7 @@ TEST_F(IsolatedRunnerTest, CannotSignalOutsideTheRun) {
     }
     const RunReport report = run({adversary, "signal", std::to_string(bystander)});
     EXPECT_EQ(testing::read_file(output()), right_answer());
-    EXPECT_FALSE(testing::process_ends_soon(bystander)) << "the bystander was killed";
+    EXPECT_TRUE(testing::process_alive(bystander)) << "the bystander was killed";
     ::kill(bystander, SIGKILL);
     ::waitpid(bystander, nullptr, 0);
 }

@@ -798,7 +798,7 @@ TEST_F(GradeSolutionIsolation, ARunTouchesNothingOutsideIt) {
         }
         EXPECT_TRUE(outside.names().empty()) << way.name;
         EXPECT_EQ(testing::read_file(cases_folder.path() / ".1.out"), answer_before) << way.name;
-        EXPECT_FALSE(testing::process_ends_soon(bystander)) << way.name << ": killed from a run";
+        EXPECT_TRUE(testing::process_alive(bystander)) << way.name << ": killed from a run";
         ::kill(bystander, SIGKILL);
         ::waitpid(bystander, nullptr, 0);
     }
