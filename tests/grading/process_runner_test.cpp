@@ -28,8 +28,12 @@ using testing::TempFolder;
 const std::string fixture = FIXTURE_SOLUTION_PATH;
 const std::string adversary = FIXTURE_ADVERSARY_PATH;
 
-const RunLimits quick_limits{300ms, 1300ms, 64 << 20, 1 << 20};
+// Runs that end by themselves, or by a fault of their own, get the program tests' minute; those
+// that spin or grow get a short CPU time limit and a minute to reach it; only the sleep meets the
+// wall clock, and soon.
+const RunLimits normal_limits{60s, 60s, 64 << 20, 1 << 20};
 const RunLimits patient_limits{300ms, 60s, 64 << 20, 1 << 20};
+const RunLimits sleep_limits{300ms, 1300ms, 64 << 20, 1 << 20};
 
 const IsolationSupport& isolation() {
     static const IsolationSupport support = probe_isolation();
@@ -54,7 +58,8 @@ protected:
     std::filesystem::path error() const { return scratch_.path() / "err"; }
 
     RunReport run(ProcessRunner& runner, std::vector<std::string> command,
-                  RunLimits limits = quick_limits, std::vector<std::filesystem::path> hidden = {}) {
+                  RunLimits limits = normal_limits,
+                  std::vector<std::filesystem::path> hidden = {}) {
         return runner.run(
             {std::move(command), work(), input(), output(), error(), limits, std::move(hidden)});
     }
@@ -77,7 +82,7 @@ protected:
         }
     }
 
-    RunReport run(std::vector<std::string> command, RunLimits limits = quick_limits) {
+    RunReport run(std::vector<std::string> command, RunLimits limits = normal_limits) {
         return RunnerTest::run(*runner_, std::move(command), limits);
     }
 
@@ -101,7 +106,7 @@ TEST_P(PosixRunnerTest, WiresInputOutputErrorAndWorkingFolder) {
 TEST_P(PosixRunnerTest, KeepsStandardErrorWhenTheScratchSpaceIsFull) {
     const RunReport report =
         runner_->run({{"/bin/sh", "-c", "echo no space here >&2; exit 2"}, work(), input(),
-                      "/dev/full", "/dev/full", quick_limits});
+                      "/dev/full", "/dev/full", normal_limits});
     EXPECT_EQ(report.exit_status, 2);
     EXPECT_EQ(report.error_start, "no space here\n");
 }
@@ -120,7 +125,7 @@ TEST_P(PosixRunnerTest, CountsChildrenThatAreNeverReaped) {
 }
 
 TEST_P(PosixRunnerTest, StopsASleepOnTheWallClock) {
-    const RunReport report = run({fixture, "sleep"});
+    const RunReport report = run({fixture, "sleep"}, sleep_limits);
     EXPECT_EQ(report.stop, RunStop::wall_time);
     EXPECT_LT(report.cpu_time, 300ms);
 }
@@ -198,7 +203,7 @@ protected:
         runner_ = make_posix_runner(isolation());
     }
 
-    RunReport run(std::vector<std::string> command, RunLimits limits = quick_limits,
+    RunReport run(std::vector<std::string> command, RunLimits limits = normal_limits,
                   std::vector<std::filesystem::path> hidden = {}) {
         return RunnerTest::run(*runner_, std::move(command), limits, std::move(hidden));
     }
@@ -220,7 +225,7 @@ TEST_F(IsolatedRunnerTest, NothingOutlivesTheRun) {
 // Processes and threads at once, the command included: past the limit the kernel refuses them.
 TEST_F(IsolatedRunnerTest, HoldsTheProcessLimit) {
     CASES_SKIP_UNLESS_PROCESS_LIMIT();
-    RunLimits limits = quick_limits;
+    RunLimits limits = normal_limits;
     limits.processes = 8;
     for (const char* mode : {"bomb", "threads"}) {
         const RunReport report = run({adversary, mode}, limits);
@@ -241,7 +246,7 @@ TEST_F(IsolatedRunnerTest, HidesWhatItIsToldToAndNamesNoInputFile) {
                         "cat " + folder + "/.1.out; cat " + elsewhere.path().string() +
                             "/capture; ls -A " + folder +
                             "; readlink /proc/self/fd/0; echo visible\n");
-    const RunReport report = run({"/bin/sh", folder + "/solution.sh"}, quick_limits,
+    const RunReport report = run({"/bin/sh", folder + "/solution.sh"}, normal_limits,
                                  {cases_folder.path(), elsewhere.path() / "capture"});
     EXPECT_EQ(report.exit_status, 0) << report.error_start;
     EXPECT_EQ(testing::read_file(output()), "solution.sh\n/memfd:case input (deleted)\nvisible\n");
@@ -295,7 +300,7 @@ TEST_F(IsolatedRunnerTest, RunnersRunAtOnce) {
             std::filesystem::create_directory(own.path() / "work");
             const auto runner = make_posix_runner(isolation());
             runner->run({{adversary, "hold", "1"}, own.path() / "work", input(),
-                         own.path() / "out", own.path() / "err", quick_limits});
+                         own.path() / "out", own.path() / "err", normal_limits});
             outputs[index] = testing::read_file(own.path() / "out");
         });
     }

@@ -26,9 +26,9 @@ namespace cases {
 namespace {
 
 using testing::run_program;
-using testing::without_isolation_warning;
 using testing::RunOptions;
 using testing::TempFolder;
+using testing::without_isolation_warning;
 
 const std::filesystem::path grade_solution = GRADE_SOLUTION_PATH;
 const std::string fixture = FIXTURE_SOLUTION_PATH;
@@ -397,7 +397,8 @@ TEST(GradeSolution, AStoppedGraderTakesItsRunAlong) {
             ::kill(grader.pid(), signal);
         }
         const auto [status, error] = grader.wait();
-        EXPECT_EQ(without_isolation_warning(error), "grade-solution: " + row.message + "\n") << row.name;
+        EXPECT_EQ(without_isolation_warning(error), "grade-solution: " + row.message + "\n")
+            << row.name;
         EXPECT_EQ(status, 2) << row.name;
         EXPECT_TRUE(testing::processes_end_soon(adversary, marker)) << row.name << ": survived";
         EXPECT_TRUE(scratch.names().empty()) << row.name;

@@ -15,9 +15,9 @@ namespace cases {
 namespace {
 
 using testing::run_program;
-using testing::without_isolation_warning;
 using testing::RunOptions;
 using testing::TempFolder;
+using testing::without_isolation_warning;
 
 TEST(ReportReaderGone, EveryProgramEndsBySigpipeOrReportsTheWriteWhenItIsIgnored) {
     const TempFolder cases_folder;
@@ -58,7 +58,8 @@ TEST(ReportReaderGone, EveryProgramEndsBySigpipeOrReportsTheWriteWhenItIsIgnored
             const std::string name = std::string(row.program) + (ignored ? ", ignored" : "");
             if (ignored) {
                 EXPECT_EQ(result.exit_status, 2) << name;
-                EXPECT_EQ(without_isolation_warning(result.standard_error), row.failed_write) << name;
+                EXPECT_EQ(without_isolation_warning(result.standard_error), row.failed_write)
+                    << name;
             } else {
                 EXPECT_EQ(result.signal, SIGPIPE) << name << ": exit " << result.exit_status;
                 EXPECT_EQ(without_isolation_warning(result.standard_error), "") << name;

@@ -17,11 +17,11 @@
 namespace cases {
 namespace {
 
-using testing::without_isolation_warning;
 using testing::read_file;
 using testing::run_program;
 using testing::RunOptions;
 using testing::TempFolder;
+using testing::without_isolation_warning;
 
 const std::filesystem::path stress_solution = STRESS_SOLUTION_PATH;
 const std::string stress_fixture = STRESS_FIXTURE_PATH;

@@ -27,7 +27,7 @@ std::string without_isolation_warning(const std::string& standard_error);
 } // namespace cases::testing
 
 #define CASES_SKIP_UNLESS_ISOLATED()                                                               \
-    if (const std::string& cases_missing_ = ::cases::testing::why_runs_are_not_isolated();        \
+    if (const std::string& cases_missing_ = ::cases::testing::why_runs_are_not_isolated();         \
         !cases_missing_.empty())                                                                   \
     GTEST_SKIP() << "runs cannot be isolated here: " << cases_missing_
 
