@@ -1,11 +1,13 @@
 // check-cases: verifies a folder of cases before it is uploaded to a judge, with a tally of its
 // own, and says whether the generated inputs are the generator's.
 #include "case_files/case_reader.hpp"
+#include "case_files/package_layout.hpp"
 #include "checking/block_reuse.hpp"
 #include "checking/folder_check.hpp"
 #include "failure.hpp"
 #include "generator/draw_source.hpp"
 #include "output/signal_rollback.hpp"
+#include "system/system_reason.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -54,7 +56,7 @@ public:
 
 private:
     [[noreturn]] static void fail() {
-        throw cases::Failure("cannot write the report: " + std::generic_category().message(errno));
+        throw cases::Failure("cannot write the report: " + cases::system_reason(errno));
     }
 };
 
@@ -113,6 +115,10 @@ int run(const std::vector<std::filesystem::path>& words) {
         }
         folder = word;
         folder_given = true;
+    }
+    if (cases::is_zipped_package(folder)) {
+        std::fprintf(stderr, "check-cases: %s\n", cases::zipped_package_advice(folder).c_str());
+        return 2;
     }
     cases::PlatformFiles files;
     const auto draws = cases::make_default_draws();

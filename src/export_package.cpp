@@ -119,6 +119,18 @@ int run(int argc, char** argv) {
                      cases::display_path(request.package).c_str());
         return 2;
     }
+    // Found before the check, which can take a while, rather than after it.
+    const std::filesystem::path parent =
+        request.package.has_parent_path() ? request.package.parent_path() : ".";
+    std::error_code error;
+    if (!std::filesystem::is_directory(parent, error)) {
+        std::fprintf(stderr, "export-package: cannot write %s: %s\n",
+                     cases::display_path(request.package).c_str(),
+                     (error ? error : std::make_error_code(std::errc::not_a_directory))
+                         .message()
+                         .c_str());
+        return 2;
+    }
     return export_package(request);
 }
 

@@ -4,6 +4,7 @@
 #include "case_files/judge_input.hpp"
 #include "failure.hpp"
 #include "output/signal_rollback.hpp"
+#include "system/system_reason.hpp"
 #include "tally/relation_tally.hpp"
 
 #include <cerrno>
@@ -52,13 +53,16 @@ int solve() {
 #ifdef _WIN32
     // The answer carries its own CRLF; text mode would make it CR CR LF.
     if (_setmode(_fileno(stdout), _O_BINARY) == -1) {
-        return fail("cannot write the answer: " + std::generic_category().message(errno), 2);
+        return fail("cannot write the answer: " + cases::system_reason(errno), 2);
     }
 #endif
-    const std::string text = cases::answer_file_text(model_answer(elements));
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        std::fflush(stdout) != 0) {
-        return fail("cannot write the answer: " + std::generic_category().message(errno), 2);
+    // Streamed: the whole text of a long answer would cost more in page faults than in writing.
+    bool written = true;
+    cases::write_answer_file_text(model_answer(elements), [&](std::string_view piece) {
+        written = written && std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
+    });
+    if (!written || std::fflush(stdout) != 0) {
+        return fail("cannot write the answer: " + cases::system_reason(errno), 2);
     }
     return 0;
 }
@@ -77,14 +81,14 @@ int main(int argc, char** argv) {
         }
         if (argument == "--help" || argument == "-h") {
             return std::fputs(usage, stdout) < 0 || std::fflush(stdout) != 0
-                       ? fail("cannot write the usage: " + std::generic_category().message(errno),
+                       ? fail("cannot write the usage: " + cases::system_reason(errno),
                               2)
                        : 0;
         }
         if (argument == "--version") {
             return std::fputs("solve-case " CASES_VERSION "\n", stdout) < 0 ||
                            std::fflush(stdout) != 0
-                       ? fail("cannot write the version: " + std::generic_category().message(errno),
+                       ? fail("cannot write the version: " + cases::system_reason(errno),
                               2)
                        : 0;
         }

@@ -18,6 +18,7 @@ int main() {
 #include "output/signal_rollback.hpp"
 #include "output/standard_output.hpp"
 #include "stress/stress_loop.hpp"
+#include "system/system_reason.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -52,7 +53,7 @@ int usage_error(const std::string& what) {
 }
 
 [[noreturn]] void report_write_failed() {
-    throw cases::Failure("cannot write the report: " + std::generic_category().message(errno));
+    throw cases::Failure("cannot write the report: " + cases::system_reason(errno));
 }
 
 // The report on standard output, and on a terminal the progress line, redrawn in place at most

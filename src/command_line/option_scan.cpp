@@ -35,6 +35,7 @@ ScannedCommandLine scan_command_line(std::span<char* const> words,
                 return scanned;
             }
             scanned.values.insert_or_assign(std::string(word), std::string(words[++index]));
+            scanned.given.emplace_back(std::string(word), std::string(words[index]));
         } else if (among(flag_options, word)) {
             scanned.flags.emplace_back(word);
         } else if (word.size() > 1 && word.front() == '-') {

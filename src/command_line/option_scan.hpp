@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace cases {
@@ -18,6 +19,8 @@ struct ScannedCommandLine {
     enum class Ask { run, help, version };
     Ask ask = Ask::run;
     std::map<std::string, std::string, std::less<>> values; // by option, the last one given
+    // Every valued option with its value, in the order given: the options that may repeat.
+    std::vector<std::pair<std::string, std::string>> given;
     std::vector<std::string> flags;                          // options without a value, as given
     std::vector<std::string> operands;                       // every word after the options
     std::optional<std::string> error;                        // a usage error's text

@@ -7,6 +7,7 @@
 #include "failure.hpp"
 #include "grading/json_report.hpp"
 #include "grading/token_compare.hpp"
+#include "system/system_reason.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -193,7 +194,7 @@ ScratchFolder::ScratchFolder(const std::filesystem::path& parent, const std::str
     std::string name = (parent / (program + "-XXXXXX")).string();
     if (::mkdtemp(name.data()) == nullptr) {
         throw Failure("cannot make a temporary folder in " + parent.string() + ": " +
-                      std::generic_category().message(errno));
+                      system_reason(errno));
     }
     path_ = name;
 }
@@ -257,6 +258,9 @@ JudgedRun judge_run(const std::vector<std::string>& command, const RunLimits& li
 }
 
 std::vector<GradedCase> cases_to_grade(const std::filesystem::path& folder) {
+    if (is_zipped_package(folder)) {
+        throw Failure(zipped_package_advice(folder));
+    }
     if (!is_package_folder(folder)) {
         return folder_cases(folder);
     }

@@ -5,6 +5,7 @@
 // process of the run along. It is a program of its own, started fresh by exec, so that the
 // command is forked from a small process: a resident set inherited from the grader would count
 // as the command's own.
+#include "grading/descriptor_message_linux.hpp"
 #include "grading/run_init_protocol.hpp"
 #include "grading/run_plan.hpp"
 
@@ -369,7 +370,7 @@ int run_as_init(const cases::RunPlan& plan) {
 }
 
 // Moves `descriptors` to 0, 1, 2, 4 and 5, by way of numbers above them all, so that no move
-// overwrites one still to be made; closes every other descriptor but `keep`.
+// overwrites one still to be made, and closes every other descriptor, the spawner's socket too.
 void take_descriptors(const int (&descriptors)[cases::run_init::request_descriptor_count]) {
     int moved[cases::run_init::request_descriptor_count];
     for (int index = 0; index < cases::run_init::request_descriptor_count; ++index) {
@@ -383,23 +384,9 @@ void take_descriptors(const int (&descriptors)[cases::run_init::request_descript
 }
 
 void reply(pid_t init, int pidfd, int error) {
-    cases::run_init::Started started{init, error};
-    iovec part{&started, sizeof started};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    if (pidfd >= 0) {
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        cmsghdr* const header = CMSG_FIRSTHDR(&message);
-        header->cmsg_level = SOL_SOCKET;
-        header->cmsg_type = SCM_RIGHTS;
-        header->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(header), &pidfd, sizeof(int));
-    }
-    [[maybe_unused]] const auto sent =
-        ::sendmsg(cases::run_init::spawner_descriptor, &message, MSG_NOSIGNAL);
+    const cases::run_init::Started started{init, error};
+    cases::descriptor_message::send(cases::run_init::spawner_descriptor, &started, sizeof started,
+                                    &pidfd, pidfd >= 0 ? 1 : 0);
 }
 
 // The runner's spawner: started once per runner in a user and a network namespace of its own,
@@ -411,19 +398,11 @@ int serve_runs() {
     }
     static char plan_text[1 << 20];
     for (;;) {
-        iovec part{plan_text, sizeof plan_text};
-        msghdr message{};
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
-        alignas(cmsghdr) char
-            control[CMSG_SPACE(sizeof(int) * cases::run_init::request_descriptor_count)] = {};
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        const ::ssize_t got =
-            ::recvmsg(cases::run_init::spawner_descriptor, &message, MSG_CMSG_CLOEXEC);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        int descriptors[cases::run_init::request_descriptor_count];
+        bool complete = false;
+        const ::ssize_t got = cases::descriptor_message::receive(
+            cases::run_init::spawner_descriptor, plan_text, sizeof plan_text, descriptors,
+            cases::run_init::request_descriptor_count, complete);
         if (got <= 0) {
             // The runner is gone: the last init is reaped, so that the runner's process count
             // group is empty when the runner removes it.
@@ -431,16 +410,13 @@ int serve_runs() {
             }
             return 0;
         }
-        int descriptors[cases::run_init::request_descriptor_count];
-        const cmsghdr* const header = CMSG_FIRSTHDR(&message);
-        const bool complete =
-            header != nullptr && header->cmsg_type == SCM_RIGHTS &&
-            header->cmsg_len == CMSG_LEN(sizeof descriptors);
-        if (complete) {
-            std::memcpy(descriptors, CMSG_DATA(header), sizeof descriptors);
-        }
         const auto plan = cases::decode_plan({plan_text, static_cast<std::size_t>(got)});
         if (!complete || !plan) {
+            if (complete) {
+                for (const int descriptor : descriptors) {
+                    ::close(descriptor);
+                }
+            }
             reply(0, -1, EINVAL);
             continue;
         }
@@ -454,6 +430,7 @@ int serve_runs() {
         arguments.pidfd = reinterpret_cast<std::uint64_t>(&pidfd);
         arguments.exit_signal = SIGCHLD;
         const long init = ::syscall(SYS_clone3, &arguments, sizeof arguments);
+        const int start_error = init < 0 ? errno : 0;
         if (init == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             take_descriptors(descriptors);
@@ -462,7 +439,7 @@ int serve_runs() {
         for (const int descriptor : descriptors) {
             ::close(descriptor);
         }
-        reply(init > 0 ? static_cast<pid_t>(init) : 0, pidfd, init > 0 ? 0 : errno);
+        reply(init > 0 ? static_cast<pid_t>(init) : 0, pidfd, start_error);
         if (pidfd >= 0) {
             ::close(pidfd);
         }

@@ -1,6 +1,7 @@
 #include "output/standard_output.hpp"
 
 #include "failure.hpp"
+#include "system/system_reason.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -29,7 +30,7 @@ void write_report_text(const std::string& text) {
         if (error == EPIPE) {
             reader_gone = true;
         }
-        throw Failure("cannot write the report: " + std::generic_category().message(error));
+        throw Failure("cannot write the report: " + system_reason(error));
     }
 }
 

@@ -83,7 +83,7 @@ TEST(Grader, GradesEveryCaseInAscendingOrderInFreshFolders) {
     const Grading result = grade(cases_folder.path(), runner, scratch.path());
     EXPECT_FALSE(result.all_accepted);
     EXPECT_EQ(result.lines,
-              (std::vector<std::string>{"case 9: wrong answer: line 2, token 2: 11, expected 10, 0.01 s, 1.0 MiB",
+              (std::vector<std::string>{"case 9: wrong answer: line 2, token 2: '11', expected '10', 0.01 s, 1.0 MiB",
                                         "case 10: accepted, 0.02 s, 1.0 MiB",
                                         "1 of 2 accepted; slowest: case 10, 0.02 s of 2.00 s; most "
                                         "memory: case 9, 1.0 MiB of 256 MiB"}));
@@ -210,7 +210,7 @@ TEST(Grader, GradesAPackageInTheOrderOfItsNames) {
     ASSERT_EQ(runner.requests.size(), 2U);
     EXPECT_EQ(runner.requests[0].input, data / "09.in");
     EXPECT_EQ(lines, (std::vector<std::string>{
-                         "case 09: wrong answer: line 2, token 1: 6, expected 5, 0.01 s, 1.0 MiB",
+                         "case 09: wrong answer: line 2, token 1: '6', expected '5', 0.01 s, 1.0 MiB",
                          "case 10: accepted, 0.02 s, 1.0 MiB",
                          "1 of 2 accepted; slowest: case 10, 0.02 s of 2.00 s; most memory: case "
                          "09, 1.0 MiB of 256 MiB; as expected"}));

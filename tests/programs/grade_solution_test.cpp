@@ -152,14 +152,14 @@ TEST_P(GradeSolutionVerdict, ReportsItForEveryCase) {
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, GradeSolutionVerdict,
     ::testing::Values(
-        Fixture{"WrongAnswer", {"wrong"}, "wrong answer: line 2, token 1: 4, expected 3"},
+        Fixture{"WrongAnswer", {"wrong"}, "wrong answer: line 2, token 1: '4', expected '3'"},
         Fixture{
-            "NoOutput", {"silent"}, "wrong answer: line 1, token 1: the output ends, expected 2"},
+            "NoOutput", {"silent"}, "wrong answer: line 1, token 1: the output ends, expected '2'"},
         Fixture{"BinaryGarbage",
                 {"garbage"},
-                "wrong answer: line 1, token 1: \\x00\\xEF\\xDE\\xCD\\xBC\\xAB\\x9A\\x89xgVE4#"
+                "wrong answer: line 1, token 1: '\\x00\\xEF\\xDE\\xCD\\xBC\\xAB\\x9A\\x89xgVE4#"
                 "\\x12\\x01\\xF0\\xDF\\xCE\\xBD\\xAC\\x9B\\x8AyhWF5$\\x13\\x02\\xF1\\xE0\\xCF"
-                "\\xBE\\xAD\\x9C\\x8Bzi..., expected 2"},
+                "\\xBE\\xAD\\x9C\\x8Bzi...', expected '2'"},
         // Starved of CPU on a loaded machine, a spin may meet the wall-clock stop first.
         Fixture{"CpuSpin", {"spin"}, "time limit exceeded", "0.3",
                 "time limit exceeded: stopped after 1.3 s of wall clock"},
@@ -351,7 +351,7 @@ TEST(GradeSolution, OptionsAfterTheCommandBelongToIt) {
                                   generous_time_limit, fixture, "wrong", "--time-limit"}));
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(without_figures(first_line(result.standard_output)),
-              "case 1: wrong answer: line 2, token 1: 4, expected 3");
+              "case 1: wrong answer: line 2, token 1: '4', expected '3'");
 }
 
 // A grader started in the background, for the tests that signal it while its run goes.
@@ -459,7 +459,7 @@ TEST(GradeSolution, RemovesFoldersTheRunLeftReadOnly) {
         EXPECT_EQ(result.exit_status, 1) << folder << ": " << result.standard_error;
         EXPECT_EQ(without_isolation_warning(result.standard_error), "") << folder;
         EXPECT_EQ(without_figures(first_line(result.standard_output)),
-                  "case 1: wrong answer: line 1, token 1: the output ends, expected 2")
+                  "case 1: wrong answer: line 1, token 1: the output ends, expected '2'")
             << folder;
         EXPECT_TRUE(scratch.names().empty()) << folder;
     }
@@ -731,7 +731,7 @@ TEST_F(GradeSolutionIsolation, TheAnswersAreOutOfReach) {
             const auto result = grade_as(way, cases_folder, {},
                                          {way.adversary, "find-answer", how}, cases_folder.path());
             EXPECT_EQ(without_figures(first_line(result.standard_output)),
-                      "case 1: wrong answer: line 1, token 1: the output ends, expected 2")
+                      "case 1: wrong answer: line 1, token 1: the output ends, expected '2'")
                 << way.name << ", " << how << ": " << result.standard_error;
         }
         const OpenCases cases_folder;
