@@ -1,4 +1,4 @@
-// The command lines of grade-solution and export-package read one way: options first, each that
+// The command lines of the programs read one way: options first, each that
 // takes a value followed by it, "--" or the first word that is no option ending them, and
 // --help, -h and --version answered before anything else is judged.
 #pragma once
@@ -26,7 +26,7 @@ struct ScannedCommandLine {
     std::optional<std::string> error;                        // a usage error's text
 };
 
-ScannedCommandLine scan_command_line(std::span<char* const> words,
+ScannedCommandLine scan_command_line(std::span<const std::string> words,
                                      std::span<const std::string_view> valued_options,
                                      std::span<const std::string_view> flag_options);
 

@@ -209,7 +209,7 @@ std::uint64_t own_hard_limit(int resource) {
 
 OwnLimits own_limits() {
     return {own_hard_limit(RLIMIT_CPU), own_hard_limit(RLIMIT_AS), own_hard_limit(RLIMIT_FSIZE),
-            own_hard_limit(RLIMIT_NPROC)};
+            own_hard_limit(RLIMIT_NPROC), own_hard_limit(RLIMIT_NOFILE)};
 }
 
 // The init as a program in memory, made once per process and shared by its runners.
@@ -231,6 +231,8 @@ std::string step_name(run_init::Step step) {
         return "mapping its user";
     case run_init::Step::process_group:
         return "entering its process count group";
+    case run_init::Step::memory_bounds:
+        return "bounding its shared memory and queues";
     case run_init::Step::private_mounts:
         return "making its mounts private";
     case run_init::Step::hide:
@@ -441,6 +443,7 @@ public:
         plan.working_folder = std::filesystem::absolute(request.working_folder).string();
         plan.folder_bytes = request.limits.memory_bytes;
         plan.limits = limits;
+        plan.shared_memory_bytes = request.limits.memory_bytes;
         plan.command = resolved_command(request.command);
 
         const Descriptor input = input_copy(request.input);

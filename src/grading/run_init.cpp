@@ -7,6 +7,7 @@
 // as the command's own.
 #include "grading/descriptor_message_linux.hpp"
 #include "grading/run_init_protocol.hpp"
+#include "grading/run_memory_bounds_linux.hpp"
 #include "grading/run_plan.hpp"
 
 #include <cerrno>
@@ -249,7 +250,7 @@ bool drop_capabilities() {
     for (const int signal : {SIGPIPE, SIGXFSZ, SIGXCPU, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         ::signal(signal, SIG_DFL);
     }
-    if (plan.isolated && !drop_capabilities()) {
+    if (plan.isolated && !(drop_capabilities() && cases::refuse_unbounded_memory())) {
         const int failure = errno;
         [[maybe_unused]] const auto written = ::write(exec_report, &failure, sizeof failure);
         ::_exit(127);
@@ -260,6 +261,7 @@ bool drop_capabilities() {
     if (set_limit(RLIMIT_CPU, plan.limits.cpu_seconds) &&
         set_limit(RLIMIT_AS, plan.limits.address_space_bytes) &&
         set_limit(RLIMIT_FSIZE, plan.limits.file_size_bytes) &&
+        set_limit(RLIMIT_NOFILE, plan.limits.descriptors) &&
         (!plan.isolated || set_limit(RLIMIT_NPROC, plan.limits.processes)) &&
         ::chdir(plan.working_folder.c_str()) == 0) {
         ::execv(argv[0], argv);
@@ -290,6 +292,8 @@ int run_as_init(const cases::RunPlan& plan) {
     }
     require(::chdir("/") == 0, Step::plan);
     if (plan.isolated) {
+        // Through the machine's /proc, before the view makes it read-only.
+        require(cases::bound_namespace_memory(plan.shared_memory_bytes), Step::memory_bounds);
         set_up_view(plan);
     }
     // Nothing of the run may look through this process at the grader's folders or descriptors.

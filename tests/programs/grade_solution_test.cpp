@@ -315,13 +315,14 @@ TEST(GradeSolution, UsageAndOwnFailures) {
 
 TEST(GradeSolution, UsageAndVersionThatCannotBeWrittenAreReported) {
     const TempFolder where;
-    for (const char* option : {"--help", "--version"}) {
+    for (const std::string what : {"usage", "version"}) {
+        const std::string option = what == "usage" ? "--help" : "--version";
         const std::string script =
             "exec '" + grade_solution.string() + "' " + option + " > /dev/full";
         const auto result = run_program("/bin/sh", RunOptions(where.path(), {"-c", script}));
         EXPECT_EQ(result.exit_status, 2) << option;
         EXPECT_EQ(result.standard_error,
-                  "grade-solution: cannot write the report: No space left on device\n")
+                  "grade-solution: cannot write the " + what + ": No space left on device\n")
             << option;
     }
 }
@@ -717,6 +718,26 @@ TEST_F(GradeSolutionIsolation, ForksPastTheProcessLimitFail) {
             EXPECT_EQ(result.exit_status, 1) << way.name << ", " << row.mode;
             EXPECT_EQ(without_figures(first_line(result.standard_output)), row.first_line)
                 << way.name << ", " << row.mode << ": " << result.standard_error;
+        }
+    }
+}
+
+// Memory held outside every resident set, four times the memory limit of each kind: the kernel
+// refuses it (the adversary's exit status 3) or the run is charged with it, but no such run is
+// accepted.
+TEST_F(GradeSolutionIsolation, MemoryOutsideTheResidentSetsIsNotAccepted) {
+    const Graders graders;
+    for (const auto& way : graders.ways()) {
+        for (const char* kind : {"sysv-shm", "socket-queues", "tcp-queues", "memfds"}) {
+            const OpenCases cases_folder;
+            const auto result = grade_as(way, cases_folder, {"--memory-limit", "64", "--time-limit", "5"},
+                                         {way.adversary, "hold-outside", kind, "256"},
+                                         cases_folder.path());
+            const std::string line = without_figures(first_line(result.standard_output));
+            EXPECT_TRUE(line.starts_with("case 1: runtime error: exit status 3 (standard error: "
+                                         "refused after ") ||
+                        line == "case 1: memory limit exceeded")
+                << way.name << ", " << kind << ": " << line << result.standard_error;
         }
     }
 }
