@@ -290,8 +290,9 @@ TEST(GradeSolution, GradesNamedCasesAndKeepsTheirOutputs) {
         grade_solution, RunOptions(where.path(), {"--cases", cases_folder.path().string(),
                                                   "--case", "3", fixture, "loose"}));
     EXPECT_EQ(unknown.exit_status, 2);
-    EXPECT_EQ(unknown.standard_error, "grade-solution: folder " + cases_folder.path().string() +
-                                          " has no case 3; its cases are 1, 2\n");
+    EXPECT_EQ(without_isolation_warning(unknown.standard_error),
+              "grade-solution: folder " + cases_folder.path().string() +
+                  " has no case 3; its cases are 1, 2\n");
 }
 
 TEST(GradeSolution, UsageAndOwnFailures) {
