@@ -315,7 +315,7 @@ TEST(GradeSolution, UsageAndOwnFailures) {
         {{"--time-limit", "0", "true"},
          "grade-solution: --time-limit takes seconds above 0 up to 3600, not 0"},
         {{"--time-limit", "1.", "true"},
-         "grade-solution: --time-limit takes seconds above 0 up to 3600, not 1."},
+         "grade-solution: --time-limit takes a digit after the point, not 1."},
         {{"--time-limit", "-1", "true"},
          "grade-solution: --time-limit takes seconds above 0 up to 3600, not -1"},
         // Seconds whose microseconds overflow 64 bits, to 0.448384 s without the guard.
