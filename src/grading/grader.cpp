@@ -261,15 +261,6 @@ ScratchFolder::~ScratchFolder() {
     remove_run_tree(path_, ignored);
 }
 
-std::string isolation_warning(const IsolationSupport& support) {
-    if (!support.available) {
-        return "runs cannot be isolated (" + support.missing +
-               "): a run sees the case files and the whole system, may leave processes behind "
-               "and has no process limit";
-    }
-    return support.missing;
-}
-
 std::filesystem::path default_scratch_parent() {
     std::error_code error;
     const auto parent = std::filesystem::temp_directory_path(error);

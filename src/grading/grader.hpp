@@ -3,6 +3,7 @@
 // ProcessRunners so that it is tested without processes.
 #pragma once
 
+#include "grading/isolation_report.hpp"
 #include "grading/process_runner.hpp"
 #include "grading/verdict.hpp"
 
@@ -103,10 +104,6 @@ JudgedRun judge_run(const std::vector<std::string>& command, const RunLimits& li
                     ProcessRunner& runner, const RunSlot& slot,
                     const std::vector<std::filesystem::path>& hidden,
                     const std::optional<std::filesystem::path>& kept_output = std::nullopt);
-
-// What the runs lack of their isolation, as the one line that says so before the first run, or ""
-// when they lack nothing.
-std::string isolation_warning(const IsolationSupport& support);
 
 // The system's folder for temporary files, or /tmp where it names none.
 std::filesystem::path default_scratch_parent();

@@ -594,6 +594,7 @@ void require_own_limits(const RunLimits& limits) {
 }
 
 IsolationSupport probe_isolation() {
+    IsolationSupport support;
     std::optional<std::string> failed;
     try {
         PosixRunner runner(true);
@@ -601,15 +602,31 @@ IsolationSupport probe_isolation() {
     } catch (const Failure& failure) {
         failed = failure.what();
     }
-    if (failed) {
-        return {false, *failed};
-    }
+    support.available = !failed;
+    support.missing = failed.value_or("");
+    const bool root = ::geteuid() == 0;
+    support.terminal = {false, "a run can open a terminal by its name under /dev and change its "
+                               "settings, though it has no controlling terminal to push input "
+                               "into"};
+    support.answers = {false, "where the case files' file system shows at a second place (a bind "
+                              "mount, a container's volume), a run reads them there"};
+    support.system = {!root, root ? "a run of root can write the kernel's settings under /proc/sys "
+                                    "and root's device nodes: run as an ordinary user"
+                                  : ""};
+    support.network = {false, "a run can connect to the machine's unix sockets and open its FIFOs"};
+    support.process_limit = {true, ""};
     std::string why;
-    if (::geteuid() == 0 && !ProcessCountGroup::make(why)) {
-        return {true, "the process limit does not hold: the kernel exempts root from it, and " +
-                          why};
+    if (root && support.available && !ProcessCountGroup::make(why)) {
+        support.process_limit = {false, "the kernel exempts root from it and no pids group can be "
+                                        "made (" + why + "): run as an ordinary user, or where a "
+                                        "pids controller is mounted"};
     }
-    return {true, ""};
+    support.cpu = {false, "children that the kernel reaps at once (their parent ignores SIGCHLD) "
+                          "are counted by no figure: no control group counts a run here"};
+    support.memory = {false, "memory outside the resident set (shared memory, socket queues, "
+                             "files in the private folders) is bounded kind by kind, not "
+                             "counted: no memory control group here"};
+    return support;
 }
 
 std::unique_ptr<ProcessRunner> make_posix_runner(const IsolationSupport& support) {

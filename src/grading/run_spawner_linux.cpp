@@ -2,6 +2,7 @@
 
 #include "failure.hpp"
 #include "grading/descriptor_message_linux.hpp"
+#include "grading/isolation_report.hpp"
 #include "grading/run_plan.hpp"
 #include "system/system_reason.hpp"
 
@@ -142,7 +143,7 @@ Spawner::Spawner(int program, int group_processes) {
                                nothing.get(), nothing.get()},
                               true, group_processes);
     if (!started) {
-        throw Failure("no namespaces of their own here: " + system_reason(errno));
+        throw Failure(namespaces_refused(errno));
     }
     process_ = std::move(*started);
 }

@@ -34,7 +34,7 @@ void reap(const StartedInit& init);
 class Spawner {
 public:
     // Starts `program` as the spawner; `group_processes`, when not -1, is the "tasks" file of the
-    // pids group it enters. Throws Failure, "no namespaces of their own here: REASON", when the
+    // pids group it enters. Throws Failure, why and what would help (namespaces_refused), when the
     // kernel refuses.
     Spawner(int program, int group_processes);
     Spawner(const Spawner&) = delete;

@@ -73,7 +73,9 @@ class PosixRunnerTest : public RunnerTest, public ::testing::WithParamInterface<
 protected:
     PosixRunnerTest() {
         if (!GetParam() || isolation().available) {
-            runner_ = make_posix_runner({GetParam(), ""});
+            IsolationSupport way;
+            way.available = GetParam();
+            runner_ = make_posix_runner(way);
         }
     }
     void SetUp() override {

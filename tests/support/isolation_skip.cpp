@@ -20,7 +20,10 @@ const std::string& why_runs_are_not_isolated() {
 }
 
 const std::string& why_the_process_limit_does_not_hold() {
-    return support().missing;
+    static const std::string why = !support().available       ? support().missing
+                                   : support().process_limit.holds ? ""
+                                                                   : support().process_limit.why;
+    return why;
 }
 
 std::string without_isolation_warning(const std::string& standard_error) {
