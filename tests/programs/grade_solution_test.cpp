@@ -456,7 +456,13 @@ TEST(GradeSolution, RemovesFoldersTheRunLeftReadOnly) {
         options.environment = {"TMPDIR=" + scratch.path().string()};
         const auto result = run_program(grader.launcher(), options);
         EXPECT_EQ(result.exit_status, 1) << folder << ": " << result.standard_error;
-        EXPECT_EQ(result.standard_error, "") << folder;
+        // Nobody may have no control group to count CPU time in: the one line says so.
+        const std::string hole = "grade-solution: the CPU time of children that the kernel";
+        EXPECT_EQ(result.standard_error.starts_with(hole)
+                      ? result.standard_error.substr(result.standard_error.find('\n') + 1)
+                      : result.standard_error,
+                  "")
+            << folder;
         EXPECT_EQ(without_figures(first_line(result.standard_output)),
                   "case 1: wrong answer: line 1, token 1: the output ends, expected 2")
             << folder;
