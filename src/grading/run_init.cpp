@@ -5,7 +5,9 @@
 // process of the run along. It is a program of its own, started fresh by exec, so that the
 // command is forked from a small process: a resident set inherited from the grader would count
 // as the command's own.
+#include "grading/descriptor_message_linux.hpp"
 #include "grading/run_init_protocol.hpp"
+#include "grading/run_memory_bounds_linux.hpp"
 #include "grading/run_plan.hpp"
 
 #include <cerrno>
@@ -15,6 +17,7 @@
 #include <fcntl.h>
 #include <iterator>
 #include <linux/sched.h>
+#include <linux/keyctl.h>
 #include <linux/securebits.h>
 #include <net/if.h>
 #include <poll.h>
@@ -108,6 +111,17 @@ bool mount_private_folder(const std::string& path, std::uint64_t bytes, const ch
     return ::mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
 }
 
+bool write_text(const char* path, const std::string& text) {
+    const int file = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (file < 0) {
+        return false;
+    }
+    const bool written =
+        ::write(file, text.data(), text.size()) == static_cast<::ssize_t>(text.size());
+    ::close(file);
+    return written;
+}
+
 bool bring_up_loopback() {
     const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (socket < 0) {
@@ -176,6 +190,18 @@ bool put_back(const std::vector<KeptPath>& kept, const std::string& folder) {
         }
     }
     return true;
+}
+
+// The run's own namespaces, made with the init: its user mapped as root, as the spawner's is (the
+// caller's user outside); no user namespace below it, in which the command would hold every
+// capability again (the limit is this namespace's, whatever /proc shows); its loopback up.
+void set_up_namespaces() {
+    require(write_text("/proc/self/setgroups", "deny") &&
+                write_text("/proc/self/uid_map", cases::id_map_line(0)) &&
+                write_text("/proc/self/gid_map", cases::id_map_line(0)),
+            Step::user_map);
+    require(write_text("/proc/sys/user/max_user_namespaces", "0"), Step::nested_namespaces);
+    require(bring_up_loopback(), Step::loopback);
 }
 
 // The run's view (its user is mapped before the init starts): the case files and the scratch
@@ -326,7 +352,7 @@ bool enter_groups() {
     for (const int signal : {SIGPIPE, SIGXFSZ, SIGXCPU, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         ::signal(signal, SIG_DFL);
     }
-    if (plan.isolated && !drop_capabilities()) {
+    if (plan.isolated && !(drop_capabilities() && cases::refuse_unbounded_memory())) {
         fail_command(Step::exec, exec_report);
     }
     if (!plan.isolated) {
@@ -335,6 +361,8 @@ bool enter_groups() {
     if (set_limit(RLIMIT_CPU, plan.limits.cpu_seconds) &&
         set_limit(RLIMIT_AS, plan.limits.address_space_bytes) &&
         set_limit(RLIMIT_FSIZE, plan.limits.file_size_bytes) &&
+        set_limit(RLIMIT_NOFILE, plan.limits.descriptors) &&
+        set_limit(RLIMIT_STACK, plan.limits.stack_bytes) &&
         (!plan.isolated || set_limit(RLIMIT_NPROC, plan.limits.processes)) &&
         ::chdir(plan.working_folder.c_str()) == 0) {
         ::execv(argv[0], argv);
@@ -366,8 +394,15 @@ int run_as_init(const cases::RunPlan& plan) {
     }
     require(::chdir("/") == 0, Step::plan);
     if (plan.isolated) {
+        set_up_namespaces();
+        // Through the machine's /proc, before the view makes it read-only.
+        require(cases::bound_namespace_memory(plan.shared_memory_bytes), Step::memory_bounds);
         set_up_view(plan);
     }
+    // A session keyring of its own, empty: the caller's keys are not the run's to read, and what
+    // the run leaves there goes with its last process. A kernel without keyrings shares none.
+    require(::syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr) >= 0 || errno == ENOSYS,
+            Step::keyring);
     // Nothing of the run may look through this process at the grader's folders or descriptors.
     ::prctl(PR_SET_DUMPABLE, 0);
     if (plan.command.empty()) {
@@ -446,7 +481,7 @@ int run_as_init(const cases::RunPlan& plan) {
 }
 
 // Moves `descriptors` to 0, 1, 2, 4 and 5, by way of numbers above them all, so that no move
-// overwrites one still to be made; closes every other descriptor but `keep`.
+// overwrites one still to be made, and closes every other descriptor, the spawner's socket too.
 void take_descriptors(const int (&descriptors)[cases::run_init::request_descriptor_count]) {
     int moved[cases::run_init::request_descriptor_count];
     for (int index = 0; index < cases::run_init::request_descriptor_count; ++index) {
@@ -468,47 +503,23 @@ void take_descriptors(const int (&descriptors)[cases::run_init::request_descript
 }
 
 void reply(pid_t init, int pidfd, int error) {
-    cases::run_init::Started started{init, error};
-    iovec part{&started, sizeof started};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    if (pidfd >= 0) {
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        cmsghdr* const header = CMSG_FIRSTHDR(&message);
-        header->cmsg_level = SOL_SOCKET;
-        header->cmsg_type = SCM_RIGHTS;
-        header->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(header), &pidfd, sizeof(int));
-    }
-    [[maybe_unused]] const auto sent =
-        ::sendmsg(cases::run_init::spawner_descriptor, &message, MSG_NOSIGNAL);
+    const cases::run_init::Started started{init, error};
+    cases::descriptor_message::send(cases::run_init::spawner_descriptor, &started, sizeof started,
+                                    &pidfd, pidfd >= 0 ? 1 : 0);
 }
 
-// The runner's spawner: started once per runner in a user and a network namespace of its own,
-// it starts each run's init on request, in fresh PID, mount, IPC and UTS namespaces. The init
-// is forked from this small process, so that its command is too; no exec per run.
+// The runner's spawner: started once per runner in a user namespace of its own, it starts each
+// run's init on request, in fresh user, network, PID, mount, IPC and UTS namespaces: nothing of
+// one run (a key in its user keyring, a connection in TIME_WAIT) meets the next. The init is
+// forked from this small process, so that its command is too; no exec per run.
 int serve_runs() {
-    if (!bring_up_loopback()) {
-        return 1;
-    }
     static char plan_text[1 << 20];
     for (;;) {
-        iovec part{plan_text, sizeof plan_text};
-        msghdr message{};
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
-        alignas(cmsghdr) char
-            control[CMSG_SPACE(sizeof(int) * cases::run_init::request_descriptor_count)] = {};
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        const ::ssize_t got =
-            ::recvmsg(cases::run_init::spawner_descriptor, &message, MSG_CMSG_CLOEXEC);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        int descriptors[cases::run_init::request_descriptor_count];
+        bool complete = false;
+        const ::ssize_t got = cases::descriptor_message::receive(
+            cases::run_init::spawner_descriptor, plan_text, sizeof plan_text, descriptors,
+            cases::run_init::request_descriptor_count, complete);
         if (got <= 0) {
             // The runner is gone: the last init is reaped, so that the runner's process count
             // group is empty when the runner removes it.
@@ -516,16 +527,13 @@ int serve_runs() {
             }
             return 0;
         }
-        int descriptors[cases::run_init::request_descriptor_count];
-        const cmsghdr* const header = CMSG_FIRSTHDR(&message);
-        const bool complete =
-            header != nullptr && header->cmsg_type == SCM_RIGHTS &&
-            header->cmsg_len == CMSG_LEN(sizeof descriptors);
-        if (complete) {
-            std::memcpy(descriptors, CMSG_DATA(header), sizeof descriptors);
-        }
         const auto plan = cases::decode_plan({plan_text, static_cast<std::size_t>(got)});
         if (!complete || !plan) {
+            if (complete) {
+                for (const int descriptor : descriptors) {
+                    ::close(descriptor);
+                }
+            }
             reply(0, -1, EINVAL);
             continue;
         }
@@ -534,11 +542,12 @@ int serve_runs() {
         }
         int pidfd = -1;
         clone_args arguments{};
-        arguments.flags =
-            CLONE_PIDFD | CLONE_NEWPID | CLONE_NEWNS | CLONE_NEWIPC | CLONE_NEWUTS;
+        arguments.flags = CLONE_PIDFD | CLONE_NEWUSER | CLONE_NEWNET | CLONE_NEWPID | CLONE_NEWNS |
+                          CLONE_NEWIPC | CLONE_NEWUTS;
         arguments.pidfd = reinterpret_cast<std::uint64_t>(&pidfd);
         arguments.exit_signal = SIGCHLD;
         const long init = ::syscall(SYS_clone3, &arguments, sizeof arguments);
+        const int start_error = init < 0 ? errno : 0;
         if (init == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             take_descriptors(descriptors);
@@ -547,7 +556,7 @@ int serve_runs() {
         for (const int descriptor : descriptors) {
             ::close(descriptor);
         }
-        reply(init > 0 ? static_cast<pid_t>(init) : 0, pidfd, init > 0 ? 0 : errno);
+        reply(init > 0 ? static_cast<pid_t>(init) : 0, pidfd, start_error);
         if (pidfd >= 0) {
             ::close(pidfd);
         }
