@@ -29,7 +29,8 @@ namespace {
 constexpr const char* usage =
     "Usage: grade-solution [--cases FOLDER] [--time-limit SECONDS] [--memory-limit MIB]\n"
     "                      [--process-limit N] [--require-isolation] [--expect VERDICT]\n"
-    "                      [--jobs N] [--json] [--] COMMAND [ARGUMENT...]\n"
+    "                      [--jobs N] [--json] [--case NAME]... [--keep-outputs FOLDER]\n"
+    "                      [--] COMMAND [ARGUMENT...]\n"
     "Runs COMMAND on every case .N.in of FOLDER (default: the current folder), in ascending N,\n"
     "and compares its output with .N.out token by token; in a package FOLDER, on every\n"
     "data/secret/NAME.in with NAME.ans, in the order of the names. Limits of a run as a whole:\n"
@@ -37,7 +38,9 @@ constexpr const char* usage =
     "threads (default 64), output 64 MiB. Each run is isolated where the system allows: it cannot\n"
     "see the case files, writes only into its working folder and /tmp, and has no network; where\n"
     "it cannot be, one line says so, and --require-isolation makes that an error. Up to N cases\n"
-    "run at once (default 1); --json writes one JSON object per line.\n"
+    "run at once (default 1); --json writes one JSON object per line. --case grades only the\n"
+    "case NAME (17 for .17.in, 01 for a package's 01.in), and may be repeated; --keep-outputs\n"
+    "makes the new folder FOLDER and writes each run's standard output there as NAME.out.\n"
     "VERDICT: accepted (the default), wrong-answer, time-limit-exceeded, memory-limit-exceeded,\n"
     "output-limit-exceeded or runtime-error; the solution's verdict is that of its first case\n"
     "not accepted.\n"
@@ -84,6 +87,14 @@ std::optional<std::string> take_settings(const cases::ScannedCommandLine& scanne
         }
         settings.process_limit = *limit;
     }
+    for (const auto& [option, value] : scanned.given) {
+        if (option == "--case") {
+            settings.only_cases.push_back(value);
+        }
+    }
+    if (const auto folder = values.find("--keep-outputs"); folder != values.end()) {
+        settings.kept_outputs = std::filesystem::path(folder->second);
+    }
     settings.json = std::find(scanned.flags.begin(), scanned.flags.end(), "--json") !=
                     scanned.flags.end();
     if (scanned.operands.empty()) {
@@ -96,7 +107,8 @@ std::optional<std::string> take_settings(const cases::ScannedCommandLine& scanne
 int grade(const std::vector<std::string>& words) {
     cases::ignore_file_size_signal(); // the runner puts it back to its default for the solution
     constexpr std::string_view valued[] = {"--cases",  "--time-limit", "--memory-limit",
-                                           "--process-limit", "--expect", "--jobs"};
+                                           "--process-limit", "--expect", "--jobs",
+                                           "--case", "--keep-outputs"};
     constexpr std::string_view flags[] = {"--json", "--require-isolation"};
     const cases::ScannedCommandLine scanned = cases::scan_command_line(words, valued, flags);
     if (const auto answered = cases::answer_help_or_version(program, scanned)) {

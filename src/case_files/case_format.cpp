@@ -92,6 +92,10 @@ std::string answer_file_name(int case_number) {
     return "." + std::to_string(case_number) + ".out";
 }
 
+std::string answer_writing_command(int case_number) {
+    return "solve-case < " + input_file_name(case_number) + " > " + answer_file_name(case_number);
+}
+
 std::optional<CaseFileName> parse_case_file_name(std::string_view name) {
     const auto parts = split_case_file_name(name);
     if (!parts || parts->digits.size() > most_case_number_digits) {

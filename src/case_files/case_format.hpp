@@ -55,6 +55,8 @@ inline constexpr std::string_view line_end = "\n";
 
 std::string input_file_name(int case_number);  // ".16.in"
 std::string answer_file_name(int case_number); // ".16.out"
+// What a setter types to write a missing answer file: "solve-case < .8.in > .8.out".
+std::string answer_writing_command(int case_number);
 
 enum class CaseFileKind { input, answer };
 

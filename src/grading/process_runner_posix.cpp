@@ -6,6 +6,7 @@
 // the init is started is run_spawner_linux.cpp's.
 #include "case_files/regular_file_posix.hpp"
 #include "failure.hpp"
+#include "grading/command_path_posix.hpp"
 #include "grading/interrupts.hpp"
 #include "grading/process_figures.hpp"
 #include "grading/process_runner.hpp"
@@ -123,43 +124,6 @@ Descriptor input_copy(const std::filesystem::path& path) {
     const Descriptor copy = sealed_memory_file("case input", bytes, "the input copy");
     const std::string self = "/proc/self/fd/" + std::to_string(copy.get());
     return open_or_fail(self, O_RDONLY, "the input copy");
-}
-
-// The program a bare name stands for, found as the shell finds it but from the grader's folder:
-// the run's working folder is empty, and a relative entry of PATH (".", or an empty one) would
-// otherwise be looked up there. None when no entry holds it; exec then reports why.
-std::optional<std::filesystem::path> find_in_path(const std::string& name) {
-    const char* const path = std::getenv("PATH");
-    if (path == nullptr) {
-        return std::nullopt;
-    }
-    std::string_view entries = path;
-    for (;;) {
-        const std::size_t colon = entries.find(':');
-        const std::string_view entry = entries.substr(0, colon);
-        std::error_code error;
-        const std::filesystem::path candidate =
-            std::filesystem::absolute(entry.empty() ? "." : std::filesystem::path(entry), error) /
-            name;
-        if (!error && std::filesystem::is_regular_file(candidate, error) &&
-            ::access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-        if (colon == std::string_view::npos) {
-            return std::nullopt;
-        }
-        entries.remove_prefix(colon + 1);
-    }
-}
-
-// The command with its program as a path from the grader's folder, not the run's.
-std::vector<std::string> resolved_command(std::vector<std::string> words) {
-    if (words.front().find('/') != std::string::npos) {
-        words.front() = std::filesystem::absolute(words.front()).string();
-    } else if (const auto found = find_in_path(words.front())) {
-        words.front() = found->string();
-    }
-    return words;
 }
 
 std::uint64_t own_hard_limit(int resource) {

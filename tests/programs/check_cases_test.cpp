@@ -109,7 +109,7 @@ TEST_F(CheckedFolder, ChecksHandMadeCasesAndLeftoversWithTheGeneratedOnes) {
     EXPECT_TRUE(contains(failing.standard_output,
                          "\ncase 3: .3.out: line 2, column 3: sum 4, expected no more sums "
                          "(recomputed from .3.in)\n"
-                         "case 7: .7.out is missing\n"))
+                         "case 7: .7.out is missing (solve-case < .7.in > .7.out writes it)\n"))
         << failing.standard_output;
     EXPECT_TRUE(contains(failing.standard_output,
                          "\nleftover .16.out.6547.0.tmp: a temporary file of an interrupted "

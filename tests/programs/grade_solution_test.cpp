@@ -261,6 +261,37 @@ TEST(GradeSolution, JobsAndJsonReportTheSameVerdicts) {
     EXPECT_EQ(objects[2], (nlohmann::json{{"accepted", 0}, {"cases", 2}, {"verdict", "runtime_error"}}));
 }
 
+// The setter's loop on the command line: a repeated --case grades those cases alone, and
+// --keep-outputs holds what each run wrote, for a diff against the answer.
+TEST(GradeSolution, GradesNamedCasesAndKeepsTheirOutputs) {
+    const SmallCases cases_folder;
+    const TempFolder where;
+    const auto result = run_program(
+        grade_solution,
+        RunOptions(where.path(), {"--cases", cases_folder.path().string(), "--case", "2",
+                                  "--case", "1", "--keep-outputs", "outputs", fixture, "wrong"}));
+    EXPECT_EQ(result.exit_status, 1) << result.standard_error;
+    const std::string wrong_first = "case 1: wrong answer: line 2, token 1: '4', expected '3'";
+    EXPECT_EQ(without_figures(first_line(result.standard_output)), wrong_first);
+    EXPECT_NE(result.standard_output.find("\n0 of 2 accepted;"), std::string::npos);
+    EXPECT_EQ(testing::read_file(where.path() / "outputs" / "1.out"), "2\n4 ");
+    EXPECT_TRUE(std::filesystem::exists(where.path() / "outputs" / "2.out"));
+
+    const auto one = run_program(
+        grade_solution, RunOptions(where.path(), {"--cases", cases_folder.path().string(),
+                                                  "--case", "2", fixture, "loose"}));
+    EXPECT_EQ(one.exit_status, 0) << one.standard_error;
+    EXPECT_EQ(one.standard_output.rfind("case 2: accepted, ", 0), 0U) << one.standard_output;
+    EXPECT_NE(one.standard_output.find("\n1 of 1 accepted;"), std::string::npos);
+
+    const auto unknown = run_program(
+        grade_solution, RunOptions(where.path(), {"--cases", cases_folder.path().string(),
+                                                  "--case", "3", fixture, "loose"}));
+    EXPECT_EQ(unknown.exit_status, 2);
+    EXPECT_EQ(unknown.standard_error, "grade-solution: folder " + cases_folder.path().string() +
+                                          " has no case 3; its cases are 1, 2\n");
+}
+
 TEST(GradeSolution, UsageAndOwnFailures) {
     const SmallCases cases_folder;
     const TempFolder empty;
@@ -281,7 +312,7 @@ TEST(GradeSolution, UsageAndOwnFailures) {
         {{"--time-limit", "0", "true"},
          "grade-solution: --time-limit takes seconds above 0 up to 3600, not 0"},
         {{"--time-limit", "1.", "true"},
-         "grade-solution: --time-limit takes seconds above 0 up to 3600, not 1."},
+         "grade-solution: --time-limit takes a digit after the point, not 1."},
         {{"--time-limit", "-1", "true"},
          "grade-solution: --time-limit takes seconds above 0 up to 3600, not -1"},
         // Seconds whose microseconds overflow 64 bits, to 0.448384 s without the guard.
