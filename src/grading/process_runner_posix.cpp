@@ -136,7 +136,8 @@ std::uint64_t own_hard_limit(int resource) {
 
 OwnLimits own_limits() {
     return {own_hard_limit(RLIMIT_CPU), own_hard_limit(RLIMIT_AS), own_hard_limit(RLIMIT_FSIZE),
-            own_hard_limit(RLIMIT_NPROC), own_hard_limit(RLIMIT_NOFILE)};
+            own_hard_limit(RLIMIT_NPROC), own_hard_limit(RLIMIT_NOFILE),
+            own_hard_limit(RLIMIT_STACK)};
 }
 
 // The init as a program in memory, made once per process and shared by its runners.
@@ -154,6 +155,8 @@ std::string step_name(run_init::Step step) {
     switch (step) {
     case run_init::Step::plan:
         return "reading its plan";
+    case run_init::Step::session:
+        return "starting a session of its own";
     case run_init::Step::user_map:
         return "mapping its user";
     case run_init::Step::process_group:
@@ -172,6 +175,10 @@ std::string step_name(run_init::Step step) {
         return "mounting its working folder";
     case run_init::Step::proc:
         return "mounting its /proc";
+    case run_init::Step::keyring:
+        return "joining a session keyring of its own";
+    case run_init::Step::nested_namespaces:
+        return "forbidding user namespaces inside it";
     case run_init::Step::loopback:
         return "bringing up its loopback";
     default:
@@ -380,7 +387,8 @@ public:
         std::optional<StartedInit> init;
         if (isolated_) {
             if (count_group_) {
-                count_group_->set_maximum(limits.processes.hard);
+                // The spawner is in the group too.
+                count_group_->set_maximum(limits.processes.hard + 1);
             }
             init = spawner_->start(encode_plan(plan),
                                    {input.get(), captures.output_end(), captures.error_end(),

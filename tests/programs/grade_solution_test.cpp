@@ -514,6 +514,8 @@ TEST(GradeSolution, RefusesCallerLimitsBelowTheRunsOwn) {
         {"address space", "-v 1048576", "0.3",
          "the hard address space limit (ulimit -v) is 1073741824 bytes, below the 1342177280 "
          "bytes a run needs"},
+        {"stack", "-s 8192", "0.3",
+         "the hard stack limit (ulimit -s) is 8388608 bytes, below the 67108864 bytes a run needs"},
         {"CPU time exactly as needed", "-t 3", "0.3", ""},
         {"CPU time exactly as the default limit needs", "-t 4", "2", ""},
     };
