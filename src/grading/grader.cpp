@@ -361,10 +361,13 @@ std::vector<GradedCase> cases_to_grade(const std::filesystem::path& folder) {
         return folder_cases(folder);
     }
     std::vector<GradedCase> cases;
-    const std::filesystem::path data = folder / package_data_folder;
-    for (const std::string& name : discover_package_cases(folder)) {
+    for (const PackageCase& found : discover_package_cases(folder)) {
+        const std::filesystem::path data = folder / found.data_folder;
+        const std::string& name = found.name;
+        // Named as judges name them: a sample apart from the secret case of the same name.
+        const std::string shown = found.data_folder == package_sample_folder ? "sample/" + name : name;
         // A package's answers follow no case rules: the output limit bounds what can match.
-        cases.push_back({name, data / (name + std::string(package_input_suffix)),
+        cases.push_back({shown, data / (name + std::string(package_input_suffix)),
                          data / (name + std::string(package_answer_suffix)),
                          static_cast<std::size_t>(output_limit_bytes)});
     }
