@@ -55,13 +55,12 @@ protected:
     std::filesystem::path work() const { return scratch_.path() / "work"; }
     std::filesystem::path input() const { return scratch_.path() / "in"; }
     std::filesystem::path output() const { return scratch_.path() / "out"; }
-    std::filesystem::path error() const { return scratch_.path() / "err"; }
 
     RunReport run(ProcessRunner& runner, std::vector<std::string> command,
                   RunLimits limits = normal_limits,
                   std::vector<std::filesystem::path> hidden = {}) {
         return runner.run(
-            {std::move(command), work(), input(), output(), error(), limits, std::move(hidden)});
+            {std::move(command), work(), input(), output(), limits, std::move(hidden)});
     }
 
 private:
@@ -106,7 +105,7 @@ TEST_P(PosixRunnerTest, WiresInputOutputErrorAndWorkingFolder) {
 TEST_P(PosixRunnerTest, KeepsStandardErrorWhenTheScratchSpaceIsFull) {
     const RunReport report =
         runner_->run({{"/bin/sh", "-c", "echo no space here >&2; exit 2"}, work(), input(),
-                      "/dev/full", "/dev/full", normal_limits});
+                      "/dev/full", normal_limits});
     EXPECT_EQ(report.exit_status, 2);
     EXPECT_EQ(report.error_start, "no space here\n");
 }
@@ -137,11 +136,19 @@ TEST_P(PosixRunnerTest, StopsTheRunOnTheSumOfItsResidentSets) {
     EXPECT_GT(report.peak_memory_bytes, 64U << 20);
 }
 
-TEST_P(PosixRunnerTest, CapsTheOutputOneBytePastTheLimit) {
-    const RunReport report = run({fixture, "flood"});
-    EXPECT_TRUE(report.signalled);
-    EXPECT_EQ(report.signal, SIGXFSZ);
+// Either capture, one byte past the cap, stops the run; the output file keeps that byte.
+TEST_P(PosixRunnerTest, CapsEachCaptureOneBytePastTheLimit) {
+    const RunReport flooded = run({fixture, "flood"});
+    EXPECT_EQ(flooded.stop, RunStop::output);
     EXPECT_EQ(std::filesystem::file_size(output()), (1U << 20) + 1);
+    const RunReport errors = run({"/bin/sh", "-c", "yes 7 >&2"});
+    EXPECT_EQ(errors.stop, RunStop::output);
+    EXPECT_EQ(errors.error_size, (1U << 20) + 1);
+    std::string start;
+    while (start.size() < kept_error_bytes) {
+        start += "7\n";
+    }
+    EXPECT_EQ(errors.error_start, start) << "only the start is kept";
 }
 
 // The grader ignores SIGPIPE for itself; a solution that writes to a closed pipe dies of it, as
@@ -302,7 +309,7 @@ TEST_F(IsolatedRunnerTest, RunnersRunAtOnce) {
             std::filesystem::create_directory(own.path() / "work");
             const auto runner = make_posix_runner(isolation());
             runner->run({{adversary, "hold", "1"}, own.path() / "work", input(),
-                         own.path() / "out", own.path() / "err", normal_limits});
+                         own.path() / "out", normal_limits});
             outputs[index] = testing::read_file(own.path() / "out");
         });
     }

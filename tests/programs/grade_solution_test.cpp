@@ -681,6 +681,20 @@ testing::RunResult grade_as(const Graders::Way& way, const OpenCases& cases_fold
     return run_program(way.prefix.front(), RunOptions(folder, arguments));
 }
 
+// Standard output is the grader's and new for every case: room reserved past the cap, a file mode
+// that locks the grader out and an extended attribute for the next case all fail or do nothing.
+TEST(GradeSolution, TheOutputCaptureIsTheGradersOwn) {
+    const Graders graders;
+    for (const auto& way : graders.ways()) {
+        const OpenCases cases_folder;
+        const auto result =
+            grade_as(way, cases_folder, {}, {way.adversary, "capture"}, cases_folder.path());
+        EXPECT_EQ(result.exit_status, 0) << way.name << ": " << result.standard_error;
+        EXPECT_NE(result.standard_output.find(both_accepted), std::string::npos)
+            << way.name << ": " << result.standard_output;
+    }
+}
+
 // However a child leaves its run, it ends with it: it can neither outlive the grader nor write
 // into the next case's output.
 TEST_F(GradeSolutionIsolation, NothingOfARunOutlivesIt) {
