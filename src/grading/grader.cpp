@@ -274,7 +274,7 @@ RunSlot make_run_slot(const ScratchFolder& scratch, std::size_t index) {
         throw Failure("cannot make the folder " + root.string() + ": " +
                       (error ? error.message() : "it exists"));
     }
-    return {root / "work", root / "output", root / "error"};
+    return {root / "work", root / "output"};
 }
 
 JudgedRun judge_run(const std::vector<std::string>& command, const RunLimits& limits,
@@ -282,8 +282,7 @@ JudgedRun judge_run(const std::vector<std::string>& command, const RunLimits& li
                     ProcessRunner& runner, const RunSlot& slot,
                     const std::vector<std::filesystem::path>& hidden,
                     const std::optional<std::filesystem::path>& kept_output) {
-    RunRequest request{command,     slot.working_folder, input, slot.output,
-                       slot.error,  limits,              hidden};
+    RunRequest request{command, slot.working_folder, input, slot.output, limits, hidden};
     std::error_code error;
     if (!std::filesystem::create_directory(request.working_folder, error)) {
         throw Failure("cannot make the working folder " + request.working_folder.string() + ": " +

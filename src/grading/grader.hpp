@@ -79,11 +79,10 @@ private:
     std::filesystem::path path_;
 };
 
-// A runner's own part of the scratch space: the working folder of its runs and their captures.
+// A runner's own part of the scratch space: the working folder of its runs and their output.
 struct RunSlot {
     std::filesystem::path working_folder;
     std::filesystem::path output;
-    std::filesystem::path error;
 };
 
 // The slot numbered `index` in `scratch`. Throws Failure if it cannot be made.

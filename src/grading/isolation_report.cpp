@@ -61,6 +61,11 @@ std::string isolation_warning(const IsolationSupport& support, bool stopping) {
     } else if (!support.process_limit.holds) {
         line = "the process limit does not hold: " + support.process_limit.why;
     }
+    if (!support.cpu.holds) {
+        line += (line.empty() ? "" : "; ") + std::string("the CPU time of every process does not "
+                                                         "hold: ") +
+                support.cpu.why;
+    }
     if (!line.empty() && stopping) {
         line += "; grading stopped (--require-isolation)";
     }

@@ -38,15 +38,18 @@ TEST(IsolationReport, NamesTheCauseAndTheRemedyOfARefusal) {
     }
 }
 
-// The one line before the first run names isolation or the process limit, whichever is missing,
+// The one line before the first run names isolation or the process limit, and the CPU time,
 // and with --require-isolation that grading stopped; nothing where both hold.
 TEST(IsolationReport, WarnsOfWhatGradingReliesOn) {
     IsolationSupport refused;
     refused.missing = "CAUSE: REMEDY";
+    refused.cpu = {true, ""};
     IsolationSupport unlimited = everything_holds();
     unlimited.process_limit = {false, "WHY"};
     IsolationSupport uncounted = everything_holds();
     uncounted.memory = {false, "WHY"};
+    IsolationSupport unseen = unlimited;
+    unseen.cpu = {false, "REAPED"};
     const std::string not_isolated =
         "runs cannot be isolated (CAUSE: REMEDY): a run sees the case files and the whole system, "
         "can signal the caller's processes, may leave processes behind and has no process limit";
@@ -62,6 +65,9 @@ TEST(IsolationReport, WarnsOfWhatGradingReliesOn) {
         {"no process limit", unlimited, false, "the process limit does not hold: WHY"},
         {"no process limit, required", unlimited, true,
          "the process limit does not hold: WHY; grading stopped (--require-isolation)"},
+        {"no process limit nor CPU", unseen, false,
+         "the process limit does not hold: WHY; the CPU time of every process does not hold: "
+         "REAPED"},
         {"all held", everything_holds(), true, ""},
         {"memory alone missing", uncounted, false, ""},
     };

@@ -26,6 +26,11 @@ const std::string& why_the_process_limit_does_not_hold() {
     return why;
 }
 
+const std::string& why_reaped_children_are_not_counted() {
+    static const std::string why = support().cpu.holds ? "" : support().cpu.why;
+    return why;
+}
+
 std::string without_isolation_warning(const std::string& standard_error) {
     const std::string warning = isolation_warning(support());
     if (warning.empty()) {
