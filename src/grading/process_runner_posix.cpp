@@ -229,6 +229,32 @@ std::vector<ProcessFigures> read_processes(int proc, std::optional<int> group) {
     return processes;
 }
 
+// The proportional sets of `processes` but the init, in pages; the resident set where a process
+// shows none (gone meanwhile).
+std::uint64_t read_proportional_pages(int proc, const std::vector<ProcessFigures>& processes,
+                                      int init) {
+    static const std::uint64_t page_kib = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) / 1024;
+    std::uint64_t pages = 0;
+    for (const ProcessFigures& process : processes) {
+        if (process.pid == init) {
+            continue;
+        }
+        const std::string name = std::to_string(process.pid) + "/smaps_rollup";
+        char buffer[2048];
+        std::optional<std::uint64_t> kib;
+        const int file = ::openat(proc, name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file >= 0) {
+            const ::ssize_t got = ::read(file, buffer, sizeof buffer);
+            ::close(file);
+            if (got > 0) {
+                kib = parse_proportional_kib({buffer, static_cast<std::size_t>(got)});
+            }
+        }
+        pages += kib ? (*kib + page_kib - 1) / page_kib : process.resident_pages;
+    }
+    return pages;
+}
+
 std::chrono::microseconds ticks_to_time(std::uint64_t ticks) {
     static const long ticks_per_second = ::sysconf(_SC_CLK_TCK);
     return std::chrono::microseconds(static_cast<std::int64_t>(ticks) * 1'000'000 /
@@ -432,6 +458,7 @@ private:
         Descriptor proc;
         std::optional<int> group;
         std::uint64_t peak_pages = 0;
+        std::optional<ProportionalLook> proportional;
         std::chrono::microseconds cpu_seen{0};
         auto next_look = start;
         bool interrupted = false;
@@ -494,11 +521,20 @@ private:
             // Output wakes the watch at any moment; the look keeps its pace.
             if (proc.get() >= 0 && now >= next_look) {
                 next_look = now + watch_interval;
-                const RunFigures now_figures =
-                    run_figures(read_processes(proc.get(), group), isolated_ ? 1 : init.pid);
-                peak_pages = std::max(peak_pages, now_figures.resident_pages);
+                const int init_pid = isolated_ ? 1 : init.pid;
+                const auto processes = read_processes(proc.get(), group);
+                const RunFigures now_figures = run_figures(processes, init_pid);
+                std::uint64_t charged = charged_pages(now_figures.resident_pages, proportional);
+                // Shared pages may fit where their sum does not: then they are counted once.
+                if (pages_to_bytes(charged) > limits.memory_bytes && now_figures.processes > 1) {
+                    proportional = ProportionalLook{
+                        read_proportional_pages(proc.get(), processes, init_pid),
+                        now_figures.resident_pages};
+                    charged = charged_pages(now_figures.resident_pages, proportional);
+                }
+                peak_pages = std::max(peak_pages, charged);
                 cpu_seen = std::max(cpu_seen, ticks_to_time(now_figures.ticks));
-                if (pages_to_bytes(now_figures.resident_pages) > limits.memory_bytes) {
+                if (pages_to_bytes(charged) > limits.memory_bytes) {
                     ask_end(RunStop::memory);
                 } else if (cpu_seen > limits.cpu_time) {
                     ask_end(RunStop::cpu_time);
