@@ -90,14 +90,12 @@ std::optional<std::uint64_t> parse_proportional_kib(std::string_view smaps_rollu
     return kib;
 }
 
-std::uint64_t charged_pages(std::uint64_t resident_pages,
-                            const std::optional<ProportionalLook>& last) {
+std::uint64_t charged_memory(std::uint64_t resident, const std::optional<ProportionalLook>& last) {
     if (!last) {
-        return resident_pages;
+        return resident;
     }
-    const std::uint64_t grown =
-        resident_pages > last->resident_pages ? resident_pages - last->resident_pages : 0;
-    return std::min(resident_pages, last->proportional_pages + grown);
+    const std::uint64_t grown = resident > last->resident ? resident - last->resident : 0;
+    return std::min(resident, last->proportional + grown);
 }
 
 RunFigures run_figures(const std::vector<ProcessFigures>& processes, int init) {

@@ -35,15 +35,14 @@ struct RunFigures {
 // A look at the proportional sets of a run's processes (dear: the kernel walks every page), with
 // the sum of their resident sets at that look.
 struct ProportionalLook {
-    std::uint64_t proportional_pages = 0;
-    std::uint64_t resident_pages = 0;
+    std::uint64_t proportional = 0;
+    std::uint64_t resident = 0;
 };
 
-// The run's memory in pages, a page shared inside the run once: the sum of the resident sets, or,
-// since the last proportional look, at most that look's figure plus all that the resident sum
-// has grown since (so that the dear look is needed only where the figure would pass the limit).
-std::uint64_t charged_pages(std::uint64_t resident_pages,
-                            const std::optional<ProportionalLook>& last);
+// The run's memory, a page shared inside the run once: the sum of the resident sets, or, since
+// the last proportional look, at most that look's figure plus all that the resident sum has grown
+// since (so that the dear look is needed only where the figure would pass the limit).
+std::uint64_t charged_memory(std::uint64_t resident, const std::optional<ProportionalLook>& last);
 
 // The run as a whole, its init left out: the init only waits, but the CPU time of every process
 // it reaped counts. Every other process counts with its threads and what it reaped.

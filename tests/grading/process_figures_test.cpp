@@ -54,7 +54,7 @@ TEST(ProcessFigures, ChargesSharedPagesOnceSinceTheLastProportionalLook) {
         {60, last, 60},
     };
     for (const auto& row : table) {
-        EXPECT_EQ(charged_pages(row.resident, row.last), row.charged) << row.resident;
+        EXPECT_EQ(charged_memory(row.resident, row.last), row.charged) << row.resident;
     }
 }
 
