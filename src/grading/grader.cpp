@@ -8,6 +8,7 @@
 #include "grading/json_report.hpp"
 #include "grading/token_compare.hpp"
 #include "output/temporary_file.hpp"
+#include "system/descriptor_posix.hpp"
 #include "system/system_reason.hpp"
 
 #include <algorithm>
@@ -15,10 +16,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
+#include <fcntl.h>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace cases {
 
@@ -61,19 +63,26 @@ std::string first_line_of(std::string_view text) {
 // capture ends: the one reader of the capture, whatever holds it.
 void read_output_capture(const std::filesystem::path& path,
                          const std::function<bool(std::string_view)>& take) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw Failure("cannot read the output capture " + path.string());
+    const auto fail = [&] {
+        throw Failure("cannot read the output capture " + display_path(path) + ": " +
+                      system_reason(errno));
+    };
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) {
+        fail();
     }
     std::vector<char> chunk(1 << 16);
-    while (file) {
-        file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        if (!take({chunk.data(), static_cast<std::size_t>(file.gcount())})) {
+    for (;;) {
+        const ::ssize_t got = ::read(file.get(), chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            fail();
+        }
+        if (got == 0 || !take({chunk.data(), static_cast<std::size_t>(got)})) {
             return;
         }
-    }
-    if (file.bad()) {
-        throw Failure("cannot read the output capture " + path.string());
     }
 }
 
