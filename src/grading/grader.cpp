@@ -9,17 +9,15 @@
 #include "grading/token_compare.hpp"
 #include "output/temporary_file.hpp"
 #include "system/descriptor_posix.hpp"
+#include "system/parallel_loop.hpp"
 #include "system/system_reason.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <exception>
 #include <fcntl.h>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace cases {
@@ -220,40 +218,6 @@ private:
 
 // What the workers share: the next case to take, and the first failure, after which none takes
 // another.
-struct Work {
-    std::atomic<std::size_t> next_case{0};
-    std::atomic<bool> stopping{false};
-    std::mutex failure_mutex;
-    std::exception_ptr failure;
-
-    void fail(std::exception_ptr error) {
-        const std::lock_guard lock(failure_mutex);
-        if (!failure) {
-            failure = std::move(error);
-        }
-        stopping = true;
-    }
-};
-
-void grade_on(ProcessRunner& runner, const RunSlot& slot, const GradingSettings& settings,
-              const RunLimits& limits, const std::vector<GradedCase>& cases,
-              const std::vector<std::filesystem::path>& hidden, Work& work,
-              OrderedReport& ordered) {
-    try {
-        while (!work.stopping) {
-            const std::size_t index = work.next_case++;
-            if (index >= cases.size()) {
-                return;
-            }
-            CaseResult result = grade_case(settings, limits, cases[index], runner, slot, hidden);
-            runner.stop_if_interrupted();
-            ordered.add(index, std::move(result));
-        }
-    } catch (...) {
-        work.fail(std::current_exception());
-    }
-}
-
 } // namespace
 
 ScratchFolder::ScratchFolder(const std::filesystem::path& parent, const std::string& program) {
@@ -404,21 +368,14 @@ bool grade_solution(const GradingSettings& settings, std::span<ProcessRunner* co
     }
     const auto hidden = hidden_paths(settings, scratch);
     OrderedReport ordered(cases.size(), settings, report);
-    Work work;
-    if (workers == 1) {
-        grade_on(*runners[0], slots[0], settings, limits, cases, hidden, work, ordered);
-    } else {
-        std::vector<std::jthread> threads;
-        for (std::size_t index = 0; index < workers; ++index) {
-            threads.emplace_back([&, index] {
-                grade_on(*runners[index], slots[index], settings, limits, cases, hidden, work,
-                         ordered);
-            });
+    run_in_parallel(cases.size(), workers, [&](std::size_t worker, const auto& take) {
+        while (const auto index = take()) {
+            CaseResult result = grade_case(settings, limits, cases[*index], *runners[worker],
+                                           slots[worker], hidden);
+            runners[worker]->stop_if_interrupted();
+            ordered.add(*index, std::move(result));
         }
-    }
-    if (work.failure) {
-        std::rethrow_exception(work.failure);
-    }
+    });
     runners[0]->stop_if_interrupted();
     const std::vector<CaseResult> results = ordered.results();
     report(settings.json ? summary_json_line(results, settings.expected)
