@@ -232,8 +232,9 @@ JudgedRun judge_run(const std::vector<std::string>& command, const RunLimits& li
                     const std::filesystem::path& input, std::string_view expected,
                     ProcessRunner& runner, const RunSlot& slot,
                     const std::vector<std::filesystem::path>& hidden) {
-    RunRequest request{command,     slot.working_folder, input, slot.output,
-                       slot.error,  limits,              hidden};
+    RunRequest request{command,    slot.working_folder, input,
+                       slot.output, slot.error,         limits,
+                       hidden,      std::filesystem::current_path()};
     std::error_code error;
     if (!std::filesystem::create_directory(request.working_folder, error)) {
         throw Failure("cannot make the working folder " + request.working_folder.string() + ": " +

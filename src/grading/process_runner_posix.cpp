@@ -11,6 +11,7 @@
 #include "grading/run_init_image.hpp"
 #include "grading/run_init_protocol.hpp"
 #include "grading/run_plan.hpp"
+#include "grading/run_view_lookup_linux.hpp"
 #include "grading/verdict.hpp"
 
 #include <algorithm>
@@ -455,9 +456,11 @@ std::string step_name(run_init::Step step) {
     case run_init::Step::read_only:
         return "making the system read-only";
     case run_init::Step::private_folders:
-        return "mounting its /tmp";
+        return "mounting its private folders";
     case run_init::Step::working_folder:
-        return "mounting its working folder";
+        return "showing its folder through a private layer";
+    case run_init::Step::view:
+        return "building its root";
     case run_init::Step::proc:
         return "mounting its /proc";
     case run_init::Step::loopback:
@@ -640,8 +643,8 @@ public:
     std::optional<std::string> try_set_up() {
         RunPlan plan;
         plan.isolated = true;
-        plan.working_folder = "/tmp/probe";
-        plan.folder_bytes = 1 << 20;
+        plan.working_folder = std::filesystem::current_path().string();
+        plan.view = look_up_view(plan.working_folder, {}, {}, 1 << 20);
         const Descriptor nothing = open_or_fail("/dev/null", O_RDWR, "/dev/null");
         Pipe report;
         const Pipe control;
@@ -666,13 +669,16 @@ public:
         }
         RunPlan plan;
         plan.isolated = isolated_;
-        for (const auto& path : request.hidden) {
-            plan.hidden.push_back(std::filesystem::absolute(path).string());
-        }
-        plan.working_folder = std::filesystem::absolute(request.working_folder).string();
-        plan.folder_bytes = request.limits.memory_bytes;
+        plan.working_folder =
+            std::filesystem::absolute(request.caller_folder.empty() ? request.working_folder
+                                                                    : request.caller_folder)
+                .string();
         plan.limits = limits;
         plan.command = resolved_command(request.command);
+        if (isolated_) {
+            plan.view = look_up_view(plan.working_folder, request.hidden, plan.command,
+                                     request.limits.memory_bytes);
+        }
 
         const Descriptor input = input_copy(request.input);
         const Descriptor output =
