@@ -14,7 +14,7 @@ int main() {
 #include "case_files/case_reader.hpp"
 #include "case_files/package_layout.hpp"
 #include "command_line/limit_options.hpp"
-#include "command_line/option_scan.hpp"
+#include "command_line/program_shell.hpp"
 #include "failure.hpp"
 #include "generator/draw_source.hpp"
 #include "output/signal_rollback.hpp"
@@ -23,10 +23,8 @@ int main() {
 #include "packaging/package_writer.hpp"
 
 #include <algorithm>
-#include <new>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 namespace {
 
@@ -41,10 +39,7 @@ constexpr const char* usage =
     "(nothing is written), 2 on a usage error, a PACKAGE that exists, a folder that cannot be\n"
     "read, or a package or report that cannot be written.\n";
 
-int usage_error(const std::string& what) {
-    std::fprintf(stderr, "export-package: %s\n%s", what.c_str(), usage);
-    return 2;
-}
+constexpr cases::Program program{"export-package", usage, CASES_VERSION};
 
 class StandardOutputReport final : public cases::Report {
 public:
@@ -76,25 +71,19 @@ int export_package(const ExportRequest& request) {
     return 0;
 }
 
-int run(int argc, char** argv) {
+int run(const std::vector<std::string>& words) {
     constexpr std::string_view valued[] = {"--cases", "--time-limit", "--memory-limit"};
-    const cases::ScannedCommandLine scanned = cases::scan_command_line(
-        std::span<char* const>(argv + std::min(argc, 1), argv + argc), valued, {});
-    if (scanned.ask == cases::ScannedCommandLine::Ask::help) {
-        cases::write_report_text(usage);
-        return 0;
-    }
-    if (scanned.ask == cases::ScannedCommandLine::Ask::version) {
-        cases::write_report_text("export-package " CASES_VERSION "\n");
-        return 0;
+    const cases::ScannedCommandLine scanned = cases::scan_command_line(words, valued, {});
+    if (const auto answered = cases::answer_help_or_version(program, scanned)) {
+        return *answered;
     }
     if (scanned.error) {
-        return usage_error(*scanned.error);
+        return cases::usage_error(program, *scanned.error);
     }
     ExportRequest request;
     cases::LimitOptions limits;
     if (const auto refused = cases::take_limits(scanned, limits)) {
-        return usage_error(*refused);
+        return cases::usage_error(program, *refused);
     }
     request.settings.time_limit = limits.time_limit;
     request.settings.memory_limit_mib = limits.memory_limit_mib;
@@ -102,21 +91,34 @@ int run(int argc, char** argv) {
         request.cases_folder = folder->second;
     }
     if (scanned.operands.empty()) {
-        return usage_error("no PACKAGE given");
+        return cases::usage_error(program, "no PACKAGE given");
     }
     if (scanned.operands.size() > 1) {
-        return usage_error("more than one PACKAGE given");
+        return cases::usage_error(program, "more than one PACKAGE given");
     }
     request.package = scanned.operands.front();
     request.settings.short_name = cases::package_short_name(request.package);
     if (!cases::is_short_name(request.settings.short_name)) {
-        return usage_error("the package's name without .zip is the problem's short name, which "
-                           "takes lowercase letters and digits only, not \"" +
-                           request.settings.short_name + "\"");
+        return cases::usage_error(program,
+                                  "the package's name without .zip is the problem's short name, "
+                                  "which takes lowercase letters and digits only, not \"" +
+                                      request.settings.short_name + "\"");
     }
     if (cases::name_taken(request.package)) {
         std::fprintf(stderr, "export-package: %s exists: nothing was written\n",
                      cases::display_path(request.package).c_str());
+        return 2;
+    }
+    // Found before the check, which can take a while, rather than after it.
+    const std::filesystem::path parent =
+        request.package.has_parent_path() ? request.package.parent_path() : ".";
+    std::error_code error;
+    if (!std::filesystem::is_directory(parent, error)) {
+        std::fprintf(stderr, "export-package: cannot write %s: %s\n",
+                     cases::display_path(request.package).c_str(),
+                     (error ? error : std::make_error_code(std::errc::not_a_directory))
+                         .message()
+                         .c_str());
         return 2;
     }
     return export_package(request);
@@ -125,17 +127,10 @@ int run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    cases::ignore_file_size_signal();
-    try {
-        return run(argc, argv);
-    } catch (const cases::Failure& failure) {
-        std::fprintf(stderr, "export-package: %s\n", failure.what());
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "export-package: out of memory\n");
-    } catch (const std::system_error& error) { // a thread that cannot be started, for one
-        std::fprintf(stderr, "export-package: %s\n", error.what());
-    }
-    return 2;
+    return cases::run_program(program, [&] {
+        cases::ignore_file_size_signal();
+        return run(cases::program_arguments(argc, argv));
+    });
 }
 
 #endif

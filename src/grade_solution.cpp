@@ -11,8 +11,7 @@ int main() {
 
 #else
 
-#include "command_line/option_scan.hpp"
-#include "failure.hpp"
+#include "command_line/program_shell.hpp"
 #include "grading/grader.hpp"
 #include "grading/interrupts.hpp"
 #include "output/signal_rollback.hpp"
@@ -20,11 +19,9 @@ int main() {
 
 #include <algorithm>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -32,7 +29,8 @@ namespace {
 constexpr const char* usage =
     "Usage: grade-solution [--cases FOLDER] [--time-limit SECONDS] [--memory-limit MIB]\n"
     "                      [--process-limit N] [--require-isolation] [--expect VERDICT]\n"
-    "                      [--jobs N] [--json] [--] COMMAND [ARGUMENT...]\n"
+    "                      [--jobs N] [--json] [--case NAME]... [--keep-outputs FOLDER]\n"
+    "                      [--] COMMAND [ARGUMENT...]\n"
     "Runs COMMAND on every case .N.in of FOLDER (default: the current folder), in ascending N,\n"
     "and compares its output with .N.out token by token; in a package FOLDER, on every\n"
     "data/secret/NAME.in with NAME.ans, in the order of the names. Limits of a run as a whole:\n"
@@ -40,7 +38,9 @@ constexpr const char* usage =
     "threads (default 64), output 64 MiB. Each run is isolated where the system allows: it cannot\n"
     "see the case files, writes only into its working folder and /tmp, and has no network; where\n"
     "it cannot be, one line says so, and --require-isolation makes that an error. Up to N cases\n"
-    "run at once (default 1); --json writes one JSON object per line.\n"
+    "run at once (default 1); --json writes one JSON object per line. --case grades only the\n"
+    "case NAME (17 for .17.in, 01 for a package's 01.in), and may be repeated; --keep-outputs\n"
+    "makes the new folder FOLDER and writes each run's standard output there as NAME.out.\n"
     "VERDICT: accepted (the default), wrong-answer, time-limit-exceeded, memory-limit-exceeded,\n"
     "output-limit-exceeded or runtime-error; the solution's verdict is that of its first case\n"
     "not accepted.\n"
@@ -50,10 +50,7 @@ constexpr const char* usage =
 constexpr unsigned most_jobs = 256;
 constexpr std::uint64_t largest_process_limit = std::uint64_t{1} << 16;
 
-int usage_error(const std::string& what) {
-    std::fprintf(stderr, "grade-solution: %s\n%s", what.c_str(), usage);
-    return 2;
-}
+constexpr cases::Program program{"grade-solution", usage, CASES_VERSION};
 
 // The settings the command line asks for, or the text of its usage error.
 std::optional<std::string> take_settings(const cases::ScannedCommandLine& scanned,
@@ -90,6 +87,14 @@ std::optional<std::string> take_settings(const cases::ScannedCommandLine& scanne
         }
         settings.process_limit = *limit;
     }
+    for (const auto& [option, value] : scanned.given) {
+        if (option == "--case") {
+            settings.only_cases.push_back(value);
+        }
+    }
+    if (const auto folder = values.find("--keep-outputs"); folder != values.end()) {
+        settings.kept_outputs = std::filesystem::path(folder->second);
+    }
     settings.json = std::find(scanned.flags.begin(), scanned.flags.end(), "--json") !=
                     scanned.flags.end();
     if (scanned.operands.empty()) {
@@ -99,67 +104,55 @@ std::optional<std::string> take_settings(const cases::ScannedCommandLine& scanne
     return std::nullopt;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int grade(const std::vector<std::string>& words) {
     cases::ignore_file_size_signal(); // the runner puts it back to its default for the solution
-    const bool quiet_on_broken_report = cases::sigpipe_at_default();
     constexpr std::string_view valued[] = {"--cases",  "--time-limit", "--memory-limit",
-                                           "--process-limit", "--expect", "--jobs"};
+                                           "--process-limit", "--expect", "--jobs",
+                                           "--case", "--keep-outputs"};
     constexpr std::string_view flags[] = {"--json", "--require-isolation"};
-    const cases::ScannedCommandLine scanned = cases::scan_command_line(
-        std::span<char* const>(argv + std::min(argc, 1), argv + argc), valued, flags);
-    if (scanned.ask == cases::ScannedCommandLine::Ask::help) {
-        return cases::write_program_text("grade-solution", usage);
-    }
-    if (scanned.ask == cases::ScannedCommandLine::Ask::version) {
-        return cases::write_program_text("grade-solution", "grade-solution " CASES_VERSION "\n");
+    const cases::ScannedCommandLine scanned = cases::scan_command_line(words, valued, flags);
+    if (const auto answered = cases::answer_help_or_version(program, scanned)) {
+        return *answered;
     }
     cases::GradingSettings settings;
     unsigned jobs = 1;
     if (scanned.error) {
-        return usage_error(*scanned.error);
+        return cases::usage_error(program, *scanned.error);
     }
     if (const auto refused = take_settings(scanned, settings, jobs)) {
-        return usage_error(*refused);
+        return cases::usage_error(program, *refused);
     }
     const bool require_isolation =
         std::find(scanned.flags.begin(), scanned.flags.end(), "--require-isolation") !=
         scanned.flags.end();
-    try {
-        cases::install_interrupt_handling(); // SIGPIPE too: the run's init puts it back
-        cases::require_own_limits(cases::run_limits(settings));
-        const cases::IsolationSupport isolation = cases::probe_isolation();
-        if (const std::string warning = cases::isolation_warning(isolation); !warning.empty()) {
-            std::fprintf(stderr, "grade-solution: %s\n", warning.c_str());
-        }
-        if (require_isolation && !isolation.missing.empty()) {
-            return 2;
-        }
-        // One runner per worker thread, each used by that thread alone. They are made here, in the
-        // thread that outlives every worker: a runner's spawner ends with the thread that made it.
-        std::vector<std::unique_ptr<cases::ProcessRunner>> owned;
-        std::vector<cases::ProcessRunner*> runners;
-        for (unsigned job = 0; job < jobs; ++job) {
-            owned.push_back(cases::make_posix_runner(isolation));
-            runners.push_back(owned.back().get());
-        }
-        return cases::grade_solution(settings, runners, cases::default_scratch_parent(),
-                                     cases::write_report_line)
-                   ? 0
-                   : 1;
-    } catch (const cases::Failure& failure) {
-        // The scratch space is gone by now, and no run is left: the grading stops between runs.
-        if (cases::report_reader_gone() && quiet_on_broken_report) {
-            cases::end_by_sigpipe();
-        }
-        std::fprintf(stderr, "grade-solution: %s\n", failure.what());
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "grade-solution: out of memory\n");
-    } catch (const std::system_error& error) { // a thread that cannot be started, for one
-        std::fprintf(stderr, "grade-solution: %s\n", error.what());
+    cases::install_interrupt_handling(); // SIGPIPE too: the run's init puts it back
+    cases::require_own_limits(cases::run_limits(settings));
+    const cases::IsolationSupport isolation = cases::probe_isolation();
+    if (const std::string warning = cases::isolation_warning(isolation); !warning.empty()) {
+        std::fprintf(stderr, "grade-solution: %s\n", warning.c_str());
     }
-    return 2;
+    if (require_isolation && !isolation.missing.empty()) {
+        return 2;
+    }
+    // One runner per worker thread, each used by that thread alone. They are made here, in the
+    // thread that outlives every worker: a runner's spawner ends with the thread that made it.
+    std::vector<std::unique_ptr<cases::ProcessRunner>> owned;
+    std::vector<cases::ProcessRunner*> runners;
+    for (unsigned job = 0; job < jobs; ++job) {
+        owned.push_back(cases::make_posix_runner(isolation));
+        runners.push_back(owned.back().get());
+    }
+    return cases::grade_solution(settings, runners, cases::default_scratch_parent(),
+                                 cases::write_report_line)
+               ? 0
+               : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A failure ends the grading between runs: the scratch space is gone by then, and no run left.
+    return cases::run_program(program, [&] { return grade(cases::program_arguments(argc, argv)); });
 }
 
 #endif

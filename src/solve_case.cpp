@@ -2,18 +2,18 @@
 // answer in exactly the answer file's format.
 #include "case_files/case_format.hpp"
 #include "case_files/judge_input.hpp"
+#include "command_line/program_shell.hpp"
 #include "failure.hpp"
 #include "output/signal_rollback.hpp"
+#include "output/standard_output.hpp"
+#include "system/system_reason.hpp"
 #include "tally/relation_tally.hpp"
 
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
-#include <new>
 #include <span>
 #include <string>
-#include <string_view>
-#include <system_error>
 #include <vector>
 
 #ifdef _WIN32
@@ -37,67 +37,47 @@ cases::Answer model_answer(std::span<const std::uint32_t> elements) {
     return tally.count(elements, cases::Listing::full);
 }
 
-int fail(const std::string& what, int status) {
-    std::fprintf(stderr, "solve-case: %s\n", what.c_str());
-    return status;
-}
+constexpr cases::Program program{"solve-case", usage, CASES_VERSION};
 
 int solve() {
     std::vector<std::uint32_t> elements;
     try {
         elements = cases::read_judge_input("standard input", std::cin);
     } catch (const cases::Failure& failure) {
-        return fail(failure.what(), 1);
+        std::fprintf(stderr, "solve-case: %s\n", failure.what());
+        return 1;
     }
 #ifdef _WIN32
     // The answer carries its own CRLF; text mode would make it CR CR LF.
     if (_setmode(_fileno(stdout), _O_BINARY) == -1) {
-        return fail("cannot write the answer: " + std::generic_category().message(errno), 2);
+        throw cases::Failure("cannot write the answer: " + cases::system_reason(errno));
     }
 #endif
-    const std::string text = cases::answer_file_text(model_answer(elements));
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        std::fflush(stdout) != 0) {
-        return fail("cannot write the answer: " + std::generic_category().message(errno), 2);
-    }
+    // Streamed: the whole text of a long answer would cost more in page faults than in writing.
+    cases::write_answer_file_text(model_answer(elements), [](std::string_view piece) {
+        cases::write_standard_output(piece, "the answer");
+    });
     return 0;
+}
+
+int run(const std::vector<std::string>& words) {
+    const cases::ScannedCommandLine scanned = cases::scan_command_line(words, {}, {});
+    if (const auto answered = cases::answer_help_or_version(program, scanned)) {
+        return *answered;
+    }
+    if (scanned.error) {
+        return cases::usage_error(program, *scanned.error);
+    }
+    if (!scanned.operands.empty()) {
+        return cases::usage_error(program, "unexpected argument " + scanned.operands.front());
+    }
+    cases::ignore_file_size_signal();
+    std::ios::sync_with_stdio(false);
+    return solve();
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int index = 1; index < argc; ++index) {
-        const std::string_view argument = argv[index];
-        if (argument == "--") {
-            if (index + 1 < argc) {
-                return fail("unexpected argument " + std::string(argv[index + 1]) + "\n" + usage,
-                            2);
-            }
-            break;
-        }
-        if (argument == "--help" || argument == "-h") {
-            return std::fputs(usage, stdout) < 0 || std::fflush(stdout) != 0
-                       ? fail("cannot write the usage: " + std::generic_category().message(errno),
-                              2)
-                       : 0;
-        }
-        if (argument == "--version") {
-            return std::fputs("solve-case " CASES_VERSION "\n", stdout) < 0 ||
-                           std::fflush(stdout) != 0
-                       ? fail("cannot write the version: " + std::generic_category().message(errno),
-                              2)
-                       : 0;
-        }
-        return fail((argument.size() > 1 && argument.front() == '-' ? "unknown option "
-                                                                    : "unexpected argument ") +
-                        std::string(argument) + "\n" + usage,
-                    2);
-    }
-    cases::ignore_file_size_signal();
-    std::ios::sync_with_stdio(false);
-    try {
-        return solve();
-    } catch (const std::bad_alloc&) {
-        return fail("out of memory", 2);
-    }
+    return cases::run_program(program, [&] { return run(cases::program_arguments(argc, argv)); });
 }

@@ -11,23 +11,22 @@ int main() {
 
 #else
 
+#include "command_line/program_shell.hpp"
 #include "failure.hpp"
-#include "command_line/option_scan.hpp"
 #include "grading/grader.hpp"
 #include "grading/interrupts.hpp"
 #include "output/signal_rollback.hpp"
 #include "output/standard_output.hpp"
 #include "stress/stress_loop.hpp"
+#include "system/system_reason.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <limits>
-#include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -46,13 +45,10 @@ constexpr const char* usage =
 
 constexpr std::uint64_t most_tries = 1'000'000'000;
 
-int usage_error(const std::string& what) {
-    std::fprintf(stderr, "stress-solution: %s\n%s", what.c_str(), usage);
-    return 2;
-}
+constexpr cases::Program program{"stress-solution", usage, CASES_VERSION};
 
 [[noreturn]] void report_write_failed() {
-    throw cases::Failure("cannot write the report: " + std::generic_category().message(errno));
+    throw cases::Failure("cannot write the report: " + cases::system_reason(errno));
 }
 
 // The report on standard output, and on a terminal the progress line, redrawn in place at most
@@ -157,47 +153,37 @@ std::optional<std::string> take_settings(const cases::ScannedCommandLine& scanne
     return std::nullopt;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    const bool quiet_on_broken_report = cases::sigpipe_at_default();
+int stress(const std::vector<std::string>& words) {
     constexpr std::string_view valued[] = {"--tries", "--seed", "--keep", "--time-limit",
                                            "--memory-limit"};
-    const cases::ScannedCommandLine scanned = cases::scan_command_line(
-        std::span<char* const>(argv + std::min(argc, 1), argv + argc), valued, {});
-    if (scanned.ask == cases::ScannedCommandLine::Ask::help) {
-        return cases::write_program_text("stress-solution", usage);
-    }
-    if (scanned.ask == cases::ScannedCommandLine::Ask::version) {
-        return cases::write_program_text("stress-solution", "stress-solution " CASES_VERSION "\n");
+    const cases::ScannedCommandLine scanned = cases::scan_command_line(words, valued, {});
+    if (const auto answered = cases::answer_help_or_version(program, scanned)) {
+        return *answered;
     }
     if (scanned.error) {
-        return usage_error(*scanned.error);
+        return cases::usage_error(program, *scanned.error);
     }
     cases::StressSettings settings;
     settings.seed = seed_from_clock();
     if (const auto refused = take_settings(scanned, settings)) {
-        return usage_error(*refused);
+        return cases::usage_error(program, *refused);
     }
-    try {
-        const auto runner = runner_for_this_process(settings);
-        Console console;
-        return cases::stress_solution(
-                   settings, *runner, cases::default_scratch_parent(),
-                   [&](const std::string& text) { console.line(text); },
-                   [&](std::uint64_t done, std::size_t count) { console.progress(done, count); })
-                   ? 0
-                   : 1;
-    } catch (const cases::Failure& failure) {
-        // The run and the scratch space are gone by now.
-        if (cases::report_reader_gone() && quiet_on_broken_report) {
-            cases::end_by_sigpipe();
-        }
-        std::fprintf(stderr, "stress-solution: %s\n", failure.what());
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "stress-solution: out of memory\n");
-    }
-    return 2;
+    const auto runner = runner_for_this_process(settings);
+    Console console;
+    return cases::stress_solution(
+               settings, *runner, cases::default_scratch_parent(),
+               [&](const std::string& text) { console.line(text); },
+               [&](std::uint64_t done, std::size_t count) { console.progress(done, count); })
+               ? 0
+               : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A failure ends the loop between runs: the run and the scratch space are gone by then.
+    return cases::run_program(program,
+                              [&] { return stress(cases::program_arguments(argc, argv)); });
 }
 
 #endif

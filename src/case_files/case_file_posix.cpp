@@ -3,34 +3,14 @@
 #include "case_files/case_reader.hpp"
 #include "case_files/regular_file_posix.hpp"
 #include "failure.hpp"
+#include "system/descriptor_posix.hpp"
+#include "system/system_reason.hpp"
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
 #include <unistd.h>
 
 namespace cases {
-
-namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { ::close(descriptor_); }
-
-    int get() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
-
-std::string system_reason() {
-    return std::generic_category().message(errno);
-}
-
-} // namespace
 
 std::string PlatformFiles::load(const std::filesystem::path& path, std::string_view name,
                                 std::size_t size_limit) {
@@ -54,7 +34,7 @@ std::string PlatformFiles::load(const std::filesystem::path& path, std::string_v
             continue;
         }
         if (read < 0) {
-            throw Failure(std::string(name) + ": cannot read: " + system_reason());
+            throw Failure(std::string(name) + ": cannot read: " + system_reason(errno));
         }
         if (read == 0) {
             break;

@@ -16,20 +16,35 @@ std::size_t decimal_digits(std::uint64_t value) {
     return digits;
 }
 
-// `head` and the line end, then every number of `list` followed by one space. Written in place
-// into room for the longest numbers: appending a million sums one by one took half of a run of
-// solve-case on an input whose sums are all distinct.
-std::string two_line_file(std::uint64_t head, std::span<const std::uint32_t> list) {
-    constexpr std::size_t longest_head = 20;
-    constexpr std::size_t longest_number = 10; // an element or a sum below 2^32
-    std::string text(longest_head + line_end.size() + list.size() * (longest_number + 1), '\0');
-    char* out = std::to_chars(text.data(), text.data() + longest_head, head).ptr;
+constexpr std::size_t longest_head = 20;
+constexpr std::size_t longest_number = 10; // an element or a sum below 2^32
+
+// `head` and the line end, then every number of `list` followed by one space, handed to `write`
+// in pieces of a buffer on the stack. Each number is written in place into room for the
+// longest: appending a million sums one by one took half of a run of solve-case on an input whose
+// sums are all distinct.
+
+void write_two_line_file(std::uint64_t head, std::span<const std::uint32_t> list,
+                         const TextSink& write) {
+    std::array<char, 1 << 16> buffer;
+    char* const end = buffer.data() + buffer.size();
+    char* out = std::to_chars(buffer.data(), buffer.data() + longest_head, head).ptr;
     out = std::copy(line_end.begin(), line_end.end(), out);
     for (const std::uint32_t value : list) {
+        if (end - out <= static_cast<std::ptrdiff_t>(longest_number)) {
+            write({buffer.data(), static_cast<std::size_t>(out - buffer.data())});
+            out = buffer.data();
+        }
         out = std::to_chars(out, out + longest_number, value).ptr;
         *out++ = ' ';
     }
-    text.resize(static_cast<std::size_t>(out - text.data()));
+    write({buffer.data(), static_cast<std::size_t>(out - buffer.data())});
+}
+
+std::string two_line_file(std::uint64_t head, std::span<const std::uint32_t> list) {
+    std::string text;
+    text.reserve(longest_head + line_end.size() + list.size() * (longest_number + 1));
+    write_two_line_file(head, list, [&](std::string_view piece) { text += piece; });
     return text;
 }
 
@@ -75,6 +90,10 @@ std::string input_file_name(int case_number) {
 
 std::string answer_file_name(int case_number) {
     return "." + std::to_string(case_number) + ".out";
+}
+
+std::string answer_writing_command(int case_number) {
+    return "solve-case < " + input_file_name(case_number) + " > " + answer_file_name(case_number);
 }
 
 std::optional<CaseFileName> parse_case_file_name(std::string_view name) {
@@ -144,6 +163,10 @@ std::string input_file_text(std::span<const std::uint32_t> elements) {
 
 std::string answer_file_text(const Answer& answer) {
     return two_line_file(answer.best_multiplicity, answer.best_sums);
+}
+
+void write_answer_file_text(const Answer& answer, const TextSink& write) {
+    write_two_line_file(answer.best_multiplicity, answer.best_sums, write);
 }
 
 } // namespace cases

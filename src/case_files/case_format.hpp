@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
@@ -54,6 +55,8 @@ inline constexpr std::string_view line_end = "\n";
 
 std::string input_file_name(int case_number);  // ".16.in"
 std::string answer_file_name(int case_number); // ".16.out"
+// What a setter types to write a missing answer file: "solve-case < .8.in > .8.out".
+std::string answer_writing_command(int case_number);
 
 enum class CaseFileKind { input, answer };
 
@@ -98,5 +101,12 @@ std::size_t max_answer_file_size(const CaseRules& rules, std::size_t element_cou
 
 std::string input_file_text(std::span<const std::uint32_t> elements);
 std::string answer_file_text(const Answer& answer);
+
+// Receives a file's text piece by piece.
+using TextSink = std::function<void(std::string_view)>;
+
+// The same text as answer_file_text, handed to `write` in pieces of at most 64 KiB: a long answer
+// (11.5 MB for twenty elements whose sums are all distinct) is never held whole.
+void write_answer_file_text(const Answer& answer, const TextSink& write);
 
 } // namespace cases

@@ -85,24 +85,6 @@ private:
     std::size_t column_ = 1;
 };
 
-} // namespace
-
-bool is_judge_whitespace(char character) {
-    switch (character) {
-    case ' ':
-    case '\t':
-    case '\n':
-    case '\v':
-    case '\f':
-    case '\r':
-        return true;
-    default:
-        return false;
-    }
-}
-
-namespace {
-
 std::vector<std::uint32_t> read_elements(std::string_view name, std::istream& input) {
     JudgeCursor cursor(name, input);
     cursor.next_token();

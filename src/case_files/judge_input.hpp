@@ -11,8 +11,11 @@
 namespace cases {
 
 // The whitespace that separates numbers and tokens: space, tab, line feed, vertical tab, form
-// feed and carriage return, as the C locale's isspace.
-bool is_judge_whitespace(char character);
+// feed and carriage return, as the C locale's isspace. Inline: the token comparer asks it of every
+// byte of an output.
+inline bool is_judge_whitespace(char character) {
+    return character == ' ' || (character >= '\t' && character <= '\r');
+}
 
 // The n elements of an input "n e1 ... en" with n from 1 to 20 and every element from 1 to
 // 99999999; numbers are decimal digits only. Throws Failure, "NAME: line L, column C: what", for

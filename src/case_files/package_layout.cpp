@@ -34,6 +34,21 @@ std::vector<std::string> package_case_names(const std::vector<int>& numbers) {
     return names;
 }
 
+bool is_zipped_package(const std::filesystem::path& path) {
+    std::error_code ignored;
+    const std::string name = display_path(path.filename());
+    return name.size() > 4 && name.ends_with(".zip") &&
+           std::filesystem::is_regular_file(path, ignored);
+}
+
+std::string zipped_package_advice(const std::filesystem::path& path) {
+    const std::string shown = display_path(path);
+    const std::string folder = shown.substr(0, shown.size() - 4);
+    return shown + " is a zip archive, which is read as a folder only: unzip it (unzip -d " +
+           folder + " " + shown + ") and name the folder, or export the package as a folder "
+           "(export-package --cases FOLDER " + folder + ")";
+}
+
 bool is_package_folder(const std::filesystem::path& folder) {
     std::error_code ignored;
     return std::filesystem::is_directory(folder / package_data_folder, ignored);

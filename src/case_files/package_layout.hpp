@@ -24,6 +24,11 @@ bool is_package_file_name(std::string_view name);
 // "01", "16", "30".
 std::vector<std::string> package_case_names(const std::vector<int>& numbers);
 
+// Whether `path` is a file named as a zipped package, "NAME.zip": what the programs that read a
+// package cannot open, and the advice they give instead, "PATH is a zip archive: ...".
+bool is_zipped_package(const std::filesystem::path& path);
+std::string zipped_package_advice(const std::filesystem::path& path);
+
 // Whether `folder` has the data folder of a package.
 bool is_package_folder(const std::filesystem::path& folder);
 

@@ -1,6 +1,7 @@
 #include "case_files/regular_file_posix.hpp"
 
 #include "failure.hpp"
+#include "system/system_reason.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -16,23 +17,22 @@ RegularFile open_regular_file(const std::filesystem::path& path, std::string_vie
     // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one.
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
-        throw Failure(prefix + "cannot open: " + std::generic_category().message(errno));
+        throw Failure(prefix + "cannot open: " + system_reason(errno));
     }
     const auto fail = [&](const std::string& what) {
         ::close(descriptor);
         throw Failure(prefix + what);
     };
-    const auto reason = [] { return std::generic_category().message(errno); };
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) {
-        fail("cannot read: " + reason());
+        fail("cannot read: " + system_reason(errno));
     }
     if (!S_ISREG(status.st_mode)) {
         fail("not a regular file");
     }
     const int flags = ::fcntl(descriptor, F_GETFL);
     if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        fail("cannot read: " + reason());
+        fail("cannot read: " + system_reason(errno));
     }
     return {descriptor, static_cast<std::uintmax_t>(status.st_size)};
 }

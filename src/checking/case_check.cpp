@@ -176,7 +176,11 @@ std::string missing_files(const DiscoveredCase& found) {
     if (!found.has_input && !found.has_answer) {
         return input_name + " and " + answer_name + " are missing";
     }
-    return (found.has_input ? answer_name : input_name) + " is missing";
+    if (found.has_input) {
+        return answer_name + " is missing (" + answer_writing_command(found.case_number) +
+               " writes it)";
+    }
+    return input_name + " is missing";
 }
 
 // The first step of a check, on the calling thread: the input read into `verdict`. Returns

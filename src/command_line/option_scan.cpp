@@ -7,7 +7,7 @@
 
 namespace cases {
 
-ScannedCommandLine scan_command_line(std::span<char* const> words,
+ScannedCommandLine scan_command_line(std::span<const std::string> words,
                                      std::span<const std::string_view> valued_options,
                                      std::span<const std::string_view> flag_options) {
     ScannedCommandLine scanned;
@@ -34,7 +34,8 @@ ScannedCommandLine scan_command_line(std::span<char* const> words,
                 scanned.error = std::string(word) + " needs a value";
                 return scanned;
             }
-            scanned.values.insert_or_assign(std::string(word), std::string(words[++index]));
+            scanned.values.insert_or_assign(std::string(word), words[++index]);
+            scanned.given.emplace_back(std::string(word), words[index]);
         } else if (among(flag_options, word)) {
             scanned.flags.emplace_back(word);
         } else if (word.size() > 1 && word.front() == '-') {

@@ -1,4 +1,4 @@
-// The command lines of grade-solution and export-package read one way: options first, each that
+// The command lines of the programs read one way: options first, each that
 // takes a value followed by it, "--" or the first word that is no option ending them, and
 // --help, -h and --version answered before anything else is judged.
 #pragma once
@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace cases {
@@ -18,12 +19,14 @@ struct ScannedCommandLine {
     enum class Ask { run, help, version };
     Ask ask = Ask::run;
     std::map<std::string, std::string, std::less<>> values; // by option, the last one given
+    // Every valued option with its value, in the order given: the options that may repeat.
+    std::vector<std::pair<std::string, std::string>> given;
     std::vector<std::string> flags;                          // options without a value, as given
     std::vector<std::string> operands;                       // every word after the options
     std::optional<std::string> error;                        // a usage error's text
 };
 
-ScannedCommandLine scan_command_line(std::span<char* const> words,
+ScannedCommandLine scan_command_line(std::span<const std::string> words,
                                      std::span<const std::string_view> valued_options,
                                      std::span<const std::string_view> flag_options);
 

@@ -7,6 +7,8 @@
 #include "failure.hpp"
 #include "grading/json_report.hpp"
 #include "grading/token_compare.hpp"
+#include "output/temporary_file.hpp"
+#include "system/system_reason.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -55,22 +57,72 @@ std::string first_line_of(std::string_view text) {
     return shown_bytes(text, shown_error_bytes);
 }
 
-std::optional<TokenMismatch> compare_output(const std::filesystem::path& path,
-                                            std::string_view expected) {
-    TokenComparer comparer(expected);
+// Hands the output capture of a run to `take` piece by piece, until `take` returns false or the
+// capture ends: the one reader of the capture, whatever holds it.
+void read_output_capture(const std::filesystem::path& path,
+                         const std::function<bool(std::string_view)>& take) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         throw Failure("cannot read the output capture " + path.string());
     }
     std::vector<char> chunk(1 << 16);
-    while (!comparer.decided() && file) {
+    while (file) {
         file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        comparer.feed({chunk.data(), static_cast<std::size_t>(file.gcount())});
+        if (!take({chunk.data(), static_cast<std::size_t>(file.gcount())})) {
+            return;
+        }
     }
     if (file.bad()) {
         throw Failure("cannot read the output capture " + path.string());
     }
-    return comparer.finish();
+}
+
+// Reads the capture once for both: the comparison, if the output decides the verdict, and the
+// kept copy, if one is asked for.
+std::optional<TokenMismatch> compare_and_keep_output(const std::filesystem::path& capture,
+                                                     std::optional<std::string_view> expected,
+                                                     TemporaryFile* kept) {
+    std::optional<TokenComparer> comparer;
+    if (expected) {
+        comparer.emplace(*expected);
+    }
+    read_output_capture(capture, [&](std::string_view piece) {
+        if (comparer && !comparer->decided()) {
+            comparer->feed(piece);
+        }
+        if (kept != nullptr) {
+            kept->write(piece);
+        }
+        return kept != nullptr || (comparer && !comparer->decided());
+    });
+    return comparer ? comparer->finish() : std::nullopt;
+}
+
+// Numbers in a row as one stretch, "16-30", so that a folder's fifteen generated cases take one
+// word; names that are no plain numbers as they are.
+std::string case_names_text(const std::vector<GradedCase>& cases) {
+    const auto number_of = [](const std::string& name) -> std::optional<int> {
+        const auto parsed = parse_case_file_name("." + name + ".in");
+        return parsed ? std::optional<int>(parsed->case_number) : std::nullopt;
+    };
+    std::string text;
+    for (std::size_t index = 0; index < cases.size();) {
+        std::size_t last = index;
+        if (const auto first = number_of(cases[index].name)) {
+            while (last + 1 < cases.size() &&
+                   number_of(cases[last + 1].name) == *first + static_cast<int>(last + 1 - index)) {
+                ++last;
+            }
+        }
+        text += (text.empty() ? "" : ", ") + cases[index].name;
+        if (last > index + 1) {
+            text += "-" + cases[last].name;
+        } else {
+            last = index;
+        }
+        index = last + 1;
+    }
+    return text;
 }
 
 std::vector<GradedCase> folder_cases(const std::filesystem::path& folder) {
@@ -89,7 +141,9 @@ std::vector<GradedCase> folder_cases(const std::filesystem::path& folder) {
                           " has " +
                           (found.has_input ? input_file_name(number) : answer_file_name(number)) +
                           " but no " +
-                          (found.has_input ? answer_file_name(number) : input_file_name(number)));
+                          (found.has_input ? answer_file_name(number) + " (" +
+                                                 answer_writing_command(number) + " writes it)"
+                                           : input_file_name(number)));
         }
         cases.push_back({std::to_string(number), folder / input_file_name(number),
                          folder / answer_file_name(number),
@@ -114,8 +168,12 @@ CaseResult grade_case(const GradingSettings& settings, const RunLimits& limits,
     const std::string answer_name = display_path(graded.answer.filename());
     const std::string expected =
         PlatformFiles().load(graded.answer, answer_name, graded.answer_size_limit);
-    JudgedRun judged =
-        judge_run(settings.command, limits, graded.input, expected, runner, slot, hidden);
+    std::optional<std::filesystem::path> kept_output;
+    if (settings.kept_outputs) {
+        kept_output = *settings.kept_outputs / (graded.name + ".out");
+    }
+    JudgedRun judged = judge_run(settings.command, limits, graded.input, expected, runner, slot,
+                                 hidden, kept_output);
     return {graded.name, std::move(judged.verdict), judged.report};
 }
 
@@ -193,7 +251,7 @@ ScratchFolder::ScratchFolder(const std::filesystem::path& parent, const std::str
     std::string name = (parent / (program + "-XXXXXX")).string();
     if (::mkdtemp(name.data()) == nullptr) {
         throw Failure("cannot make a temporary folder in " + parent.string() + ": " +
-                      std::generic_category().message(errno));
+                      system_reason(errno));
     }
     path_ = name;
 }
@@ -231,7 +289,8 @@ RunSlot make_run_slot(const ScratchFolder& scratch, std::size_t index) {
 JudgedRun judge_run(const std::vector<std::string>& command, const RunLimits& limits,
                     const std::filesystem::path& input, std::string_view expected,
                     ProcessRunner& runner, const RunSlot& slot,
-                    const std::vector<std::filesystem::path>& hidden) {
+                    const std::vector<std::filesystem::path>& hidden,
+                    const std::optional<std::filesystem::path>& kept_output) {
     RunRequest request{command,    slot.working_folder, input,
                        slot.output, slot.error,         limits,
                        hidden,      std::filesystem::current_path()};
@@ -248,16 +307,58 @@ JudgedRun judge_run(const std::vector<std::string>& command, const RunLimits& li
     }
     const RunTraces traces{size_or_zero(request.output), report.error_size,
                            first_line_of(report.error_start)};
-    if (auto verdict = verdict_of_ending(report, limits, traces)) {
-        return {std::move(*verdict), report};
+    std::optional<Verdict> ending = verdict_of_ending(report, limits, traces);
+    std::optional<TemporaryFile> kept;
+    if (kept_output) {
+        kept.emplace(*kept_output, display_path(*kept_output));
     }
-    if (const auto mismatch = compare_output(request.output, expected)) {
+    const auto mismatch = compare_and_keep_output(
+        request.output, ending ? std::nullopt : std::optional<std::string_view>(expected),
+        kept ? &*kept : nullptr);
+    if (kept && !kept->commit_new()) {
+        throw Failure("cannot keep the output as " + display_path(*kept_output) +
+                      ": the name is taken");
+    }
+    if (ending) {
+        return {std::move(*ending), report};
+    }
+    if (mismatch) {
         return {{VerdictKind::wrong_answer, mismatch->description()}, report};
     }
     return {{VerdictKind::accepted, ""}, report};
 }
 
+std::vector<GradedCase> named_cases(std::vector<GradedCase> cases,
+                                    const std::vector<std::string>& names,
+                                    const std::filesystem::path& folder) {
+    if (names.empty()) {
+        return cases;
+    }
+    for (const std::string& name : names) {
+        if (std::none_of(cases.begin(), cases.end(),
+                         [&](const GradedCase& graded) { return graded.name == name; })) {
+            throw Failure("folder " + display_path(folder) + " has no case " + name +
+                          "; its cases are " + case_names_text(cases));
+        }
+    }
+    std::erase_if(cases, [&](const GradedCase& graded) {
+        return std::find(names.begin(), names.end(), graded.name) == names.end();
+    });
+    return cases;
+}
+
+void make_kept_outputs_folder(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (!std::filesystem::create_directory(folder, error)) {
+        throw Failure("cannot make the folder " + display_path(folder) + " for the outputs: " +
+                      (error ? error.message() : "it exists, and --keep-outputs takes a new one"));
+    }
+}
+
 std::vector<GradedCase> cases_to_grade(const std::filesystem::path& folder) {
+    if (is_zipped_package(folder)) {
+        throw Failure(zipped_package_advice(folder));
+    }
     if (!is_package_folder(folder)) {
         return folder_cases(folder);
     }
@@ -281,8 +382,12 @@ RunLimits run_limits(const GradingSettings& settings) {
 
 bool grade_solution(const GradingSettings& settings, std::span<ProcessRunner* const> runners,
                     const std::filesystem::path& scratch_parent, const ReportLine& report) {
-    const std::vector<GradedCase> cases = cases_to_grade(settings.cases_folder);
+    const std::vector<GradedCase> cases = named_cases(
+        cases_to_grade(settings.cases_folder), settings.only_cases, settings.cases_folder);
     const RunLimits limits = run_limits(settings);
+    if (settings.kept_outputs) {
+        make_kept_outputs_folder(*settings.kept_outputs);
+    }
     const ScratchFolder scratch(scratch_parent, "grade-solution");
     const std::size_t workers = std::min(runners.size(), cases.size());
     std::vector<RunSlot> slots;

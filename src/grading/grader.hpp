@@ -28,6 +28,9 @@ struct GradingSettings {
     std::vector<std::string> command; // the program, then its arguments
     std::optional<VerdictKind> expected; // what the solution must earn; accepted if none
     bool json = false;                   // JSON Lines instead of the text report
+    std::vector<std::string> only_cases; // the names of the cases to grade; every case if none
+    // A new folder that takes each run's standard output as NAME.out, if any.
+    std::optional<std::filesystem::path> kept_outputs;
 };
 
 // One case to grade: its name in the report, its files, and how large its answer may be.
@@ -42,6 +45,17 @@ struct GradedCase {
 // of a case folder (".N.in" with ".N.out", in ascending N). Throws Failure for a folder without
 // cases, or a case that lacks one of its files or whose number is too large.
 std::vector<GradedCase> cases_to_grade(const std::filesystem::path& folder);
+
+// Of `cases`, those named in `names`, in case order; all of them if `names` is empty. Throws
+// Failure for a name that is none of theirs, naming those that are: "folder F has no case 31;
+// its cases are 1, 2, 16-30".
+std::vector<GradedCase> named_cases(std::vector<GradedCase> cases,
+                                    const std::vector<std::string>& names,
+                                    const std::filesystem::path& folder);
+
+// Makes the folder that --keep-outputs names, which must be new. Throws Failure if it exists or
+// cannot be made.
+void make_kept_outputs_folder(const std::filesystem::path& folder);
 
 // The CPU, memory and process limits of the settings, the wall-clock stop at three times the CPU
 // limit (at least a second past it), and the output cap.
@@ -80,11 +94,14 @@ struct JudgedRun {
 
 // Runs `command` once on `input` in a fresh working folder of `slot`, removed afterwards, with
 // `hidden` out of its sight, and judges it: by how it ended, then by comparing its output with
-// `expected` token by token. Throws Failure as grade_solution does for a run.
+// `expected` token by token. With `kept_output`, the whole output is written there too, as a new
+// file, whatever the verdict. Throws Failure as grade_solution does for a run, and when the kept
+// output cannot be written or its name is taken.
 JudgedRun judge_run(const std::vector<std::string>& command, const RunLimits& limits,
                     const std::filesystem::path& input, std::string_view expected,
                     ProcessRunner& runner, const RunSlot& slot,
-                    const std::vector<std::filesystem::path>& hidden);
+                    const std::vector<std::filesystem::path>& hidden,
+                    const std::optional<std::filesystem::path>& kept_output = std::nullopt);
 
 // What the runs lack of their isolation, as the one line that says so before the first run, or ""
 // when they lack nothing.
@@ -99,10 +116,10 @@ using ReportLine = std::function<void(const std::string&)>;
 // Grades every case of cases_to_grade, as many at once as there are runners, each runner used by
 // one thread only and each run in a fresh working folder under `scratch_parent`, removed
 // afterwards. Each case's line is reported as soon as every case before it is done. True when
-// the solution's verdict is the expected one. Throws Failure for what cases_to_grade refuses, an
-// answer that cannot be read, a command that cannot be started, scratch space that cannot be
-// made or removed, or an interrupt of the grading (a runner's); the runs still going on end
-// first.
+// the solution's verdict is the expected one. Throws Failure for what cases_to_grade,
+// named_cases and make_kept_outputs_folder refuse, an answer that cannot be read, a command that
+// cannot be started, scratch space that cannot be made or removed, an output that cannot be
+// kept, or an interrupt of the grading (a runner's); the runs still going on end first.
 bool grade_solution(const GradingSettings& settings, std::span<ProcessRunner* const> runners,
                     const std::filesystem::path& scratch_parent, const ReportLine& report);
 

@@ -1,6 +1,7 @@
 #include "grading/interrupts.hpp"
 
 #include "failure.hpp"
+#include "system/system_reason.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -31,7 +32,7 @@ void install_interrupt_handling() {
         interrupt_event = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (interrupt_event < 0) {
             throw Failure("cannot make an event descriptor: " +
-                          std::generic_category().message(errno));
+                          system_reason(errno));
         }
     }
     struct sigaction action {};

@@ -2,7 +2,8 @@
 // mount, network, IPC and UTS namespaces, which sets up the run's view and starts the command;
 // the runner waits on the init's pidfd, and while the run goes it sums every process of the run
 // from the run's own /proc for the CPU and memory limits. Where namespaces cannot be had, the
-// same init runs without them, in the caller's view, and only its process group is watched.
+// same init runs without them, in the caller's view, and only its process group is watched. How
+// the init is started is run_spawner_linux.cpp's.
 #include "case_files/regular_file_posix.hpp"
 #include "failure.hpp"
 #include "grading/interrupts.hpp"
@@ -11,8 +12,11 @@
 #include "grading/run_init_image.hpp"
 #include "grading/run_init_protocol.hpp"
 #include "grading/run_plan.hpp"
+#include "grading/run_spawner_linux.hpp"
 #include "grading/run_view_lookup_linux.hpp"
 #include "grading/verdict.hpp"
+#include "system/descriptor_posix.hpp"
+#include "system/system_reason.hpp"
 
 #include <algorithm>
 #include <array>
@@ -24,15 +28,10 @@
 #include <dirent.h>
 #include <fstream>
 #include <fcntl.h>
-#include <linux/sched.h>
 #include <optional>
 #include <poll.h>
-#include <sched.h>
 #include <string_view>
 #include <sys/mman.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
-#include <sys/uio.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -40,8 +39,6 @@
 #include <system_error>
 #include <unistd.h>
 #include <utility>
-
-extern char** environ;
 
 namespace cases {
 
@@ -51,41 +48,11 @@ constexpr std::chrono::milliseconds watch_interval{5};
 // How long an init that was asked to end its run may take before it is killed itself.
 constexpr std::chrono::seconds end_allowance{2};
 
-std::string reason(int error) {
-    return std::generic_category().message(error);
-}
-
-// A descriptor closed when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor = -1) : descriptor_(descriptor) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        std::swap(descriptor_, other.descriptor_);
-        return *this;
-    }
-    ~Descriptor() { close(); }
-
-    int get() const { return descriptor_; }
-    int release() { return std::exchange(descriptor_, -1); }
-    void close() {
-        if (descriptor_ >= 0) {
-            ::close(descriptor_);
-            descriptor_ = -1;
-        }
-    }
-
-private:
-    int descriptor_;
-};
-
 struct Pipe {
     Pipe() {
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0) {
-            throw Failure("cannot make a pipe: " + reason(errno));
+            throw Failure("cannot make a pipe: " + system_reason(errno));
         }
         read = Descriptor(ends[0]);
         write = Descriptor(ends[1]);
@@ -98,7 +65,7 @@ Descriptor open_or_fail(const std::filesystem::path& path, int flags, const char
     const int descriptor = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
     if (descriptor < 0) {
         throw Failure(std::string("cannot open ") + what + " " + path.string() + ": " +
-                      reason(errno));
+                      system_reason(errno));
     }
     return Descriptor(descriptor);
 }
@@ -110,7 +77,7 @@ void write_all(int descriptor, const char* bytes, std::size_t size, const char* 
             continue;
         }
         if (written <= 0) {
-            throw Failure(std::string("cannot write ") + what + ": " + reason(errno));
+            throw Failure(std::string("cannot write ") + what + ": " + system_reason(errno));
         }
         bytes += written;
         size -= static_cast<std::size_t>(written);
@@ -121,13 +88,13 @@ void write_all(int descriptor, const char* bytes, std::size_t size, const char* 
 Descriptor sealed_memory_file(const char* name, std::string_view bytes, const char* what) {
     Descriptor file(::memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING));
     if (file.get() < 0) {
-        throw Failure(std::string("cannot make ") + what + ": " + reason(errno));
+        throw Failure(std::string("cannot make ") + what + ": " + system_reason(errno));
     }
     write_all(file.get(), bytes.data(), bytes.size(), what);
     if (::fcntl(file.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) !=
             0 ||
         ::lseek(file.get(), 0, SEEK_SET) != 0) {
-        throw Failure(std::string("cannot make ") + what + ": " + reason(errno));
+        throw Failure(std::string("cannot make ") + what + ": " + system_reason(errno));
     }
     return file;
 }
@@ -146,7 +113,7 @@ Descriptor input_copy(const std::filesystem::path& path) {
             continue;
         }
         if (got < 0) {
-            throw Failure(path.filename().string() + ": cannot read: " + reason(errno));
+            throw Failure(path.filename().string() + ": cannot read: " + system_reason(errno));
         }
         if (got == 0) {
             break;
@@ -209,7 +176,7 @@ Descriptor open_error_capture(const std::filesystem::path& fallback) {
 void read_back_error(int capture, RunReport& report) {
     struct stat status {};
     if (::fstat(capture, &status) != 0) {
-        throw Failure("cannot read the error capture: " + reason(errno));
+        throw Failure("cannot read the error capture: " + system_reason(errno));
     }
     report.error_size = static_cast<std::uint64_t>(status.st_size);
     report.error_start.resize(
@@ -223,7 +190,7 @@ void read_back_error(int capture, RunReport& report) {
             continue;
         }
         if (got < 0) {
-            throw Failure("cannot read the error capture: " + reason(errno));
+            throw Failure("cannot read the error capture: " + system_reason(errno));
         }
         if (got == 0) {
             break;
@@ -243,7 +210,7 @@ std::uint64_t own_hard_limit(int resource) {
 
 OwnLimits own_limits() {
     return {own_hard_limit(RLIMIT_CPU), own_hard_limit(RLIMIT_AS), own_hard_limit(RLIMIT_FSIZE),
-            own_hard_limit(RLIMIT_NPROC)};
+            own_hard_limit(RLIMIT_NPROC), own_hard_limit(RLIMIT_NOFILE)};
 }
 
 // The init as a program in memory, made once per process and shared by its runners.
@@ -257,190 +224,6 @@ int init_program() {
     return program;
 }
 
-struct StartedInit {
-    pid_t pid;
-    Descriptor pidfd;
-};
-
-// The descriptors the init gets as its 0 to 5, in that order.
-using InitDescriptors = std::array<int, run_init::descriptor_count>;
-
-// The lines of the new user namespace's maps, made before the start: the new process may only
-// make async-signal-safe calls.
-struct IdMaps {
-    std::string user = id_map_line(::geteuid());
-    std::string group = id_map_line(::getegid());
-};
-
-bool write_text(const char* path, const std::string& text) {
-    const int file = ::open(path, O_WRONLY | O_CLOEXEC);
-    if (file < 0) {
-        return false;
-    }
-    const bool written =
-        ::write(file, text.data(), text.size()) == static_cast<::ssize_t>(text.size());
-    ::close(file);
-    return written;
-}
-
-[[noreturn]] void fail_start(run_init::Step step, int descriptor) {
-    run_init::Record failed;
-    failed.kind = run_init::RecordKind::failed;
-    failed.step = step;
-    failed.error = errno;
-    [[maybe_unused]] const auto written = ::write(descriptor, &failed, sizeof failed);
-    ::_exit(127);
-}
-
-// Runs in the new process: only async-signal-safe calls until exec. The user is mapped before
-// exec: the init's program must belong to a user of its namespace, or the kernel would make the
-// init's /proc files, its user map too, the outer root's. The init's descriptors are first moved
-// above the range they go to, so that no dup2 overwrites one still to be moved.
-[[noreturn]] void exec_init(const InitDescriptors& descriptors, int program, const IdMaps* maps,
-                            int group_processes, bool spawner) {
-    // The grader dies: its run dies along, even with no init to see the control pipe close.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    const int report = descriptors[run_init::report_descriptor];
-    if (maps != nullptr && !(write_text("/proc/self/setgroups", "deny") &&
-                             write_text("/proc/self/uid_map", maps->user) &&
-                             write_text("/proc/self/gid_map", maps->group))) {
-        fail_start(run_init::Step::user_map, report);
-    }
-    // "0": the writer itself, whatever its number in its new PID namespace. Its one thread goes
-    // through "tasks", which the kernel moves without the lock over all thread groups that
-    // "cgroup.procs" takes and that costs milliseconds of waiting per move.
-    if (group_processes >= 0 && ::write(group_processes, "0", 1) != 1) {
-        fail_start(run_init::Step::process_group, report);
-    }
-    int moved[run_init::descriptor_count];
-    for (int index = 0; index < run_init::descriptor_count; ++index) {
-        moved[index] = ::fcntl(descriptors[static_cast<std::size_t>(index)], F_DUPFD_CLOEXEC,
-                               run_init::descriptor_count);
-    }
-    const int moved_program = ::fcntl(program, F_DUPFD_CLOEXEC, run_init::descriptor_count);
-    for (int index = 0; index < run_init::descriptor_count; ++index) {
-        ::dup2(moved[index], index);
-    }
-    // Whatever another thread opened without close-on-exec (an answer file) stays out of reach.
-    ::syscall(SYS_close_range, run_init::descriptor_count, ~0U, 4U /* CLOSE_RANGE_CLOEXEC */);
-    char name[] = "run-init";
-    char mode[] = "spawner";
-    char* const argv[] = {name, spawner ? mode : nullptr, nullptr};
-    ::syscall(SYS_execveat, moved_program, "", argv, environ, AT_EMPTY_PATH);
-    fail_start(run_init::Step::start, run_init::report_descriptor);
-}
-
-// Starts the init of a run without namespaces (the plan on its descriptor 3), or with
-// `namespaces` the runner's spawner; none with errno set when the kernel refuses.
-std::optional<StartedInit> start_init(const InitDescriptors& descriptors, bool namespaces,
-                                      int group_processes = -1) {
-    int pidfd = -1;
-    clone_args arguments{};
-    arguments.flags = CLONE_PIDFD | (namespaces ? CLONE_NEWUSER | CLONE_NEWNET : 0);
-    arguments.pidfd = reinterpret_cast<std::uint64_t>(&pidfd);
-    arguments.exit_signal = SIGCHLD;
-    const int program = init_program();
-    const IdMaps maps;
-    long pid = ::syscall(SYS_clone3, &arguments, sizeof arguments);
-    if (pid < 0 && errno == ENOSYS && !namespaces) {
-        pid = ::fork(); // a kernel without pidfds: the run's end is seen at the next look
-        pidfd = -1;
-    }
-    if (pid < 0) {
-        return std::nullopt;
-    }
-    if (pid == 0) {
-        exec_init(descriptors, program, namespaces ? &maps : nullptr, group_processes,
-                  namespaces);
-    }
-    return StartedInit{static_cast<pid_t>(pid), Descriptor(pidfd)};
-}
-
-// The runner's spawner (run_init.cpp): one process in a user and a network namespace of its own
-// for the life of the runner, which starts each run's init in fresh PID, mount, IPC and UTS
-// namespaces. Those are cheap to make; a network namespace is not, and nothing of a run lives on
-// in it once its processes are gone.
-class Spawner {
-public:
-    // Throws Failure, "no namespaces of their own here: REASON", when the kernel refuses.
-    explicit Spawner(int group_processes) {
-        int ends[2];
-        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
-            throw Failure("cannot make a socket pair: " + reason(errno));
-        }
-        socket_ = Descriptor(ends[0]);
-        const Descriptor other(ends[1]);
-        const Descriptor nothing = open_or_fail("/dev/null", O_RDWR, "/dev/null");
-        auto started = start_init({nothing.get(), nothing.get(), nothing.get(), other.get(),
-                                   nothing.get(), nothing.get()},
-                                  true, group_processes);
-        if (!started) {
-            throw Failure("no namespaces of their own here: " + reason(errno));
-        }
-        process_ = std::move(*started);
-    }
-    Spawner(const Spawner&) = delete;
-    Spawner& operator=(const Spawner&) = delete;
-    ~Spawner() {
-        socket_.close(); // the spawner ends at the end of its requests
-        reap_spawner();
-    }
-
-    // Starts a run's init with `plan` and the descriptors it gets as 0, 1, 2, 4 and 5.
-    StartedInit start(const std::string& plan,
-                      const std::array<int, run_init::request_descriptor_count>& descriptors) {
-        iovec part{const_cast<char*>(plan.data()), plan.size()};
-        msghdr request{};
-        request.msg_iov = &part;
-        request.msg_iovlen = 1;
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof descriptors)] = {};
-        request.msg_control = control;
-        request.msg_controllen = sizeof control;
-        cmsghdr* const header = CMSG_FIRSTHDR(&request);
-        header->cmsg_level = SOL_SOCKET;
-        header->cmsg_type = SCM_RIGHTS;
-        header->cmsg_len = CMSG_LEN(sizeof descriptors);
-        std::memcpy(CMSG_DATA(header), descriptors.data(), sizeof descriptors);
-        if (::sendmsg(socket_.get(), &request, MSG_NOSIGNAL) != static_cast<::ssize_t>(plan.size())) {
-            throw Failure("cannot reach the runs' spawner: " + reason(errno));
-        }
-        run_init::Started started;
-        iovec answer_part{&started, sizeof started};
-        msghdr answer{};
-        answer.msg_iov = &answer_part;
-        answer.msg_iovlen = 1;
-        alignas(cmsghdr) char answer_control[CMSG_SPACE(sizeof(int))] = {};
-        answer.msg_control = answer_control;
-        answer.msg_controllen = sizeof answer_control;
-        ::ssize_t got = 0;
-        do {
-            got = ::recvmsg(socket_.get(), &answer, MSG_CMSG_CLOEXEC);
-        } while (got < 0 && errno == EINTR);
-        if (got != static_cast<::ssize_t>(sizeof started)) {
-            throw Failure("the runs' spawner ended");
-        }
-        const cmsghdr* const pidfd_header = CMSG_FIRSTHDR(&answer);
-        if (started.pid <= 0 || pidfd_header == nullptr || pidfd_header->cmsg_type != SCM_RIGHTS) {
-            throw Failure("cannot start a run in namespaces of its own: " + reason(started.error));
-        }
-        int pidfd = -1;
-        std::memcpy(&pidfd, CMSG_DATA(pidfd_header), sizeof pidfd);
-        return {started.pid, Descriptor(pidfd)};
-    }
-
-private:
-    void reap_spawner() {
-        siginfo_t info{};
-        while (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(process_.pidfd.get()),
-                        &info, WEXITED) != 0 &&
-               errno == EINTR) {
-        }
-    }
-
-    Descriptor socket_;
-    StartedInit process_{0, Descriptor()};
-};
-
 std::string step_name(run_init::Step step) {
     switch (step) {
     case run_init::Step::plan:
@@ -449,6 +232,8 @@ std::string step_name(run_init::Step step) {
         return "mapping its user";
     case run_init::Step::process_group:
         return "entering its process count group";
+    case run_init::Step::memory_bounds:
+        return "bounding its shared memory and queues";
     case run_init::Step::private_mounts:
         return "making its mounts private";
     case run_init::Step::hide:
@@ -524,22 +309,6 @@ std::uint64_t pages_to_bytes(std::uint64_t pages) {
     return pages * static_cast<std::uint64_t>(page_size);
 }
 
-bool has_ended(pid_t process) {
-    siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(process), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           info.si_pid == process;
-}
-
-void reap(const StartedInit& init) {
-    siginfo_t info{};
-    const bool by_pidfd = init.pidfd.get() >= 0;
-    while (::waitid(by_pidfd ? static_cast<idtype_t>(P_PIDFD) : P_PID,
-                    static_cast<id_t>(by_pidfd ? init.pidfd.get() : init.pid), &info, WEXITED) !=
-               0 &&
-           errno == EINTR) {
-    }
-}
-
 // The kernel exempts root's processes from the per-user process limit, in any namespace: a root
 // grader counts its runs in a pids cgroup of its own instead, made below its own group in the
 // pids hierarchy, one per runner, and removed with the runner.
@@ -565,12 +334,12 @@ public:
         const std::string path = folder + "/grade-solution-" + std::to_string(::getpid()) + "-" +
                                  std::to_string(made++);
         if (::mkdir(path.c_str(), 0700) != 0) {
-            why = "cannot make a pids cgroup: " + reason(errno);
+            why = "cannot make a pids cgroup: " + system_reason(errno);
             return nullptr;
         }
         auto group = std::unique_ptr<ProcessCountGroup>(new ProcessCountGroup(path));
         if (group->processes_.get() < 0 || group->maximum_.get() < 0) {
-            why = "cannot open the pids cgroup " + path + ": " + reason(errno);
+            why = "cannot open the pids cgroup " + path + ": " + system_reason(errno);
             return nullptr;
         }
         return group;
@@ -594,7 +363,8 @@ public:
         const std::string text = std::to_string(processes);
         if (::pwrite(maximum_.get(), text.data(), text.size(), 0) !=
             static_cast<::ssize_t>(text.size())) {
-            throw Failure("cannot set the process limit in " + path_ + ": " + reason(errno));
+            throw Failure("cannot set the process limit in " + path_ + ": " +
+                          system_reason(errno));
         }
     }
     int processes() const { return processes_.get(); }
@@ -635,7 +405,8 @@ public:
             if (::geteuid() == 0) {
                 count_group_ = ProcessCountGroup::make(ignored);
             }
-            spawner_ = std::make_unique<Spawner>(count_group_ ? count_group_->processes() : -1);
+            spawner_ = std::make_unique<Spawner>(init_program(),
+                                                  count_group_ ? count_group_->processes() : -1);
         }
     }
 
@@ -657,7 +428,7 @@ public:
             return "their init did not report";
         }
         if (record.kind == run_init::RecordKind::failed) {
-            return step_name(record.step) + ": " + reason(record.error);
+            return step_name(record.step) + ": " + system_reason(record.error);
         }
         return std::nullopt;
     }
@@ -674,6 +445,7 @@ public:
                                                                     : request.caller_folder)
                 .string();
         plan.limits = limits;
+        plan.shared_memory_bytes = request.limits.memory_bytes;
         plan.command = resolved_command(request.command);
         if (isolated_) {
             plan.view = look_up_view(plan.working_folder, request.hidden, plan.command,
@@ -696,11 +468,12 @@ public:
                                     report_pipe.write.get(), control_pipe.read.get()});
         } else {
             const Descriptor plan_file = sealed_memory_file("plan", encode_plan(plan), "the plan");
-            init = start_init({input.get(), output.get(), error.get(), plan_file.get(),
-                               report_pipe.write.get(), control_pipe.read.get()},
-                              false);
+            init = start_plain_init(init_program(),
+                                    {input.get(), output.get(), error.get(), plan_file.get(),
+                                     report_pipe.write.get(), control_pipe.read.get()});
             if (!init) {
-                throw Failure("cannot start " + request.command.front() + ": " + reason(errno));
+                throw Failure("cannot start " + request.command.front() + ": " +
+                              system_reason(errno));
             }
         }
         report_pipe.write.close();
@@ -746,7 +519,7 @@ private:
                                 {interrupted ? -1 : interrupt_descriptor(), POLLIN, 0}};
             const int timeout = static_cast<int>(watch_interval.count());
             if (::poll(watched, 3, timeout) < 0 && errno != EINTR) {
-                throw Failure("cannot watch the run: " + reason(errno));
+                throw Failure("cannot watch the run: " + system_reason(errno));
             }
             if (watched[1].revents != 0) {
                 run_init::Record record;
@@ -764,7 +537,7 @@ private:
                 }
                 continue; // the end of the init is read after its last record
             }
-            if (watched[0].revents != 0 || (init.pidfd.get() < 0 && has_ended(init.pid))) {
+            if (watched[0].revents != 0) {
                 break;
             }
             const auto now = std::chrono::steady_clock::now();
@@ -802,9 +575,9 @@ private:
             throw Failure(failed->step == run_init::Step::exec ||
                                   failed->step == run_init::Step::start
                               ? "cannot run " + request.command.front() + ": " +
-                                    reason(failed->error)
+                                    system_reason(failed->error)
                               : "cannot isolate the run: " + step_name(failed->step) + ": " +
-                                    reason(failed->error));
+                                    system_reason(failed->error));
         }
         report.peak_memory_bytes = pages_to_bytes(peak_pages);
         report.cpu_time = cpu_seen;

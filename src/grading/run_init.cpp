@@ -5,7 +5,9 @@
 // process of the run along. It is a program of its own, started fresh by exec, so that the
 // command is forked from a small process: a resident set inherited from the grader would count
 // as the command's own.
+#include "grading/descriptor_message_linux.hpp"
 #include "grading/run_init_protocol.hpp"
+#include "grading/run_memory_bounds_linux.hpp"
 #include "grading/run_plan.hpp"
 #include "grading/run_view_linux.hpp"
 
@@ -145,7 +147,7 @@ bool drop_capabilities() {
     for (const int signal : {SIGPIPE, SIGXFSZ, SIGXCPU, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         ::signal(signal, SIG_DFL);
     }
-    if (plan.isolated && !drop_capabilities()) {
+    if (plan.isolated && !(drop_capabilities() && cases::refuse_unbounded_memory())) {
         const int failure = errno;
         [[maybe_unused]] const auto written = ::write(exec_report, &failure, sizeof failure);
         ::_exit(127);
@@ -156,6 +158,7 @@ bool drop_capabilities() {
     if (set_limit(RLIMIT_CPU, plan.limits.cpu_seconds) &&
         set_limit(RLIMIT_AS, plan.limits.address_space_bytes) &&
         set_limit(RLIMIT_FSIZE, plan.limits.file_size_bytes) &&
+        set_limit(RLIMIT_NOFILE, plan.limits.descriptors) &&
         (!plan.isolated || set_limit(RLIMIT_NPROC, plan.limits.processes)) &&
         ::chdir(plan.working_folder.c_str()) == 0) {
         ::execv(argv[0], argv);
@@ -186,6 +189,8 @@ int run_as_init(const cases::RunPlan& plan) {
     }
     require(::chdir("/") == 0, Step::plan);
     if (plan.isolated) {
+        // Through the machine's /proc, before the view makes it read-only.
+        require(cases::bound_namespace_memory(plan.shared_memory_bytes), Step::memory_bounds);
         if (const auto failed = cases::apply_view(plan.view)) {
             fail(step_of(failed->kind), failed->error);
         }
@@ -268,7 +273,7 @@ int run_as_init(const cases::RunPlan& plan) {
 }
 
 // Moves `descriptors` to 0, 1, 2, 4 and 5, by way of numbers above them all, so that no move
-// overwrites one still to be made; closes every other descriptor but `keep`.
+// overwrites one still to be made, and closes every other descriptor, the spawner's socket too.
 void take_descriptors(const int (&descriptors)[cases::run_init::request_descriptor_count]) {
     int moved[cases::run_init::request_descriptor_count];
     for (int index = 0; index < cases::run_init::request_descriptor_count; ++index) {
@@ -282,23 +287,9 @@ void take_descriptors(const int (&descriptors)[cases::run_init::request_descript
 }
 
 void reply(pid_t init, int pidfd, int error) {
-    cases::run_init::Started started{init, error};
-    iovec part{&started, sizeof started};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    if (pidfd >= 0) {
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        cmsghdr* const header = CMSG_FIRSTHDR(&message);
-        header->cmsg_level = SOL_SOCKET;
-        header->cmsg_type = SCM_RIGHTS;
-        header->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(header), &pidfd, sizeof(int));
-    }
-    [[maybe_unused]] const auto sent =
-        ::sendmsg(cases::run_init::spawner_descriptor, &message, MSG_NOSIGNAL);
+    const cases::run_init::Started started{init, error};
+    cases::descriptor_message::send(cases::run_init::spawner_descriptor, &started, sizeof started,
+                                    &pidfd, pidfd >= 0 ? 1 : 0);
 }
 
 // The runner's spawner: started once per runner in a user and a network namespace of its own,
@@ -310,19 +301,11 @@ int serve_runs() {
     }
     static char plan_text[1 << 20];
     for (;;) {
-        iovec part{plan_text, sizeof plan_text};
-        msghdr message{};
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
-        alignas(cmsghdr) char
-            control[CMSG_SPACE(sizeof(int) * cases::run_init::request_descriptor_count)] = {};
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        const ::ssize_t got =
-            ::recvmsg(cases::run_init::spawner_descriptor, &message, MSG_CMSG_CLOEXEC);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        int descriptors[cases::run_init::request_descriptor_count];
+        bool complete = false;
+        const ::ssize_t got = cases::descriptor_message::receive(
+            cases::run_init::spawner_descriptor, plan_text, sizeof plan_text, descriptors,
+            cases::run_init::request_descriptor_count, complete);
         if (got <= 0) {
             // The runner is gone: the last init is reaped, so that the runner's process count
             // group is empty when the runner removes it.
@@ -330,16 +313,13 @@ int serve_runs() {
             }
             return 0;
         }
-        int descriptors[cases::run_init::request_descriptor_count];
-        const cmsghdr* const header = CMSG_FIRSTHDR(&message);
-        const bool complete =
-            header != nullptr && header->cmsg_type == SCM_RIGHTS &&
-            header->cmsg_len == CMSG_LEN(sizeof descriptors);
-        if (complete) {
-            std::memcpy(descriptors, CMSG_DATA(header), sizeof descriptors);
-        }
         const auto plan = cases::decode_plan({plan_text, static_cast<std::size_t>(got)});
         if (!complete || !plan) {
+            if (complete) {
+                for (const int descriptor : descriptors) {
+                    ::close(descriptor);
+                }
+            }
             reply(0, -1, EINVAL);
             continue;
         }
@@ -353,6 +333,7 @@ int serve_runs() {
         arguments.pidfd = reinterpret_cast<std::uint64_t>(&pidfd);
         arguments.exit_signal = SIGCHLD;
         const long init = ::syscall(SYS_clone3, &arguments, sizeof arguments);
+        const int start_error = init < 0 ? errno : 0;
         if (init == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             take_descriptors(descriptors);
@@ -361,7 +342,7 @@ int serve_runs() {
         for (const int descriptor : descriptors) {
             ::close(descriptor);
         }
-        reply(init > 0 ? static_cast<pid_t>(init) : 0, pidfd, init > 0 ? 0 : errno);
+        reply(init > 0 ? static_cast<pid_t>(init) : 0, pidfd, start_error);
         if (pidfd >= 0) {
             ::close(pidfd);
         }

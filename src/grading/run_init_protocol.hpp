@@ -31,6 +31,7 @@ enum class Step : std::int32_t {
     plan,
     user_map,
     process_group,
+    memory_bounds,
     private_mounts,
     hide,
     read_only,

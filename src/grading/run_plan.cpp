@@ -109,7 +109,8 @@ KernelLimits kernel_limits(const RunLimits& limits) {
     return {{cpu_seconds, cpu_seconds + 1},
             {address_space, address_space},
             {file_size, file_size},
-            {processes, processes}};
+            {processes, processes},
+            {run_descriptor_limit, run_descriptor_limit}};
 }
 
 std::optional<std::string> limits_beyond_own(const KernelLimits& needed, const OwnLimits& own,
@@ -123,6 +124,10 @@ std::optional<std::string> limits_beyond_own(const KernelLimits& needed, const O
     }
     if (auto message = beyond(needed.address_space_bytes.hard, own.address_space_bytes,
                               {"address space", "-v", "bytes"})) {
+        return message;
+    }
+    if (auto message = beyond(needed.descriptors.hard, own.descriptors,
+                              {"open files", "-n", "descriptors"})) {
         return message;
     }
     if (with_processes) {
@@ -146,6 +151,7 @@ std::string encode_plan(const RunPlan& plan) {
         {"address-space", plan.limits.address_space_bytes},
         {"file-size", plan.limits.file_size_bytes},
         {"processes", plan.limits.processes},
+        {"descriptors", plan.limits.descriptors},
     };
     for (const auto& [name, limit] : limits) {
         text += std::string(name) + " " + std::to_string(limit.soft) + " " +
@@ -154,6 +160,7 @@ std::string encode_plan(const RunPlan& plan) {
     for (const std::string& word : plan.command) {
         text += "word " + escaped(word) + "\n";
     }
+    text += "shared-memory-bytes " + std::to_string(plan.shared_memory_bytes) + "\n";
     return text;
 }
 
@@ -187,6 +194,7 @@ std::optional<RunPlan> decode_plan(std::string_view text) {
                              : key == "address-space" ? &plan.limits.address_space_bytes
                              : key == "file-size"     ? &plan.limits.file_size_bytes
                              : key == "processes"     ? &plan.limits.processes
+                             : key == "descriptors"   ? &plan.limits.descriptors
                                                       : nullptr;
         if (limit != nullptr) {
             const std::size_t space = value.find(' ');
@@ -205,6 +213,8 @@ std::optional<RunPlan> decode_plan(std::string_view text) {
         }
         if (key == "isolated" && *figure <= 1) {
             plan.isolated = *figure == 1;
+        } else if (key == "shared-memory-bytes") {
+            plan.shared_memory_bytes = *figure;
         } else {
             return std::nullopt;
         }

@@ -25,13 +25,19 @@ inline constexpr std::uint64_t unlimited = ~std::uint64_t{0};
 
 // The backstops that hold even between two looks of the watch: the kernel's own CPU limit a second
 // past the watched one, an address space with room for four times the memory limit, the output
-// cap, and the process limit (counted per user namespace, so only where the run has its own).
+// cap, the process limit (counted per user namespace, so only where the run has its own), and
+// the descriptor limit, which also bounds what a run can keep in flight in sockets (the kernel
+// holds each user to that many descriptors in flight).
 struct KernelLimits {
     KernelLimit cpu_seconds;
     KernelLimit address_space_bytes;
     KernelLimit file_size_bytes;
     KernelLimit processes;
+    KernelLimit descriptors;
 };
+
+// Enough for any runtime's own files; each may hold a socket queue of its own.
+inline constexpr std::uint64_t run_descriptor_limit = 64;
 
 KernelLimits kernel_limits(const RunLimits& limits);
 
@@ -41,6 +47,7 @@ struct OwnLimits {
     std::uint64_t address_space_bytes = unlimited;
     std::uint64_t file_size_bytes = unlimited;
     std::uint64_t processes = unlimited;
+    std::uint64_t descriptors = unlimited;
 };
 
 // A process cannot raise its hard limit: when the caller's own is below what a run needs, the run
@@ -56,6 +63,7 @@ struct RunPlan {
     std::string working_folder;   // the run's current one, as the view shows it
     KernelLimits limits;
     std::vector<std::string> command; // the program (a path), then its arguments; none: a probe
+    std::uint64_t shared_memory_bytes = 0; // System V shared memory of the whole run, at most
 };
 
 // The line of a uid_map or gid_map that makes the caller's user or group root in a run's

@@ -1,14 +1,15 @@
 // Compares a solution's output with the expected answer token by token, as judges do by
 // default: any run of whitespace separates tokens, whitespace at either end is ignored, and
 // tokens compare as text. The output is fed in chunks and never kept: only a short prefix of
-// the token being read is held, to show it when it is wrong.
+// the token being read is held, to show it when it is wrong. The answer is not split up front
+// either: its next token is found when the output starts one, so that a wrong first token costs
+// nothing of a long answer.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace cases {
 
@@ -19,7 +20,7 @@ struct TokenMismatch {
     std::string found;    // the output's token, shortened and escaped; empty at its end
     std::string expected; // the answer's token, shortened and escaped; empty at its end
 
-    // "line 2, token 3: 1203, expected 1207"
+    // "line 2, token 3: '1203', expected '1207'": quoted, so that a stray comma or dot shows.
     std::string description() const;
 };
 
@@ -45,12 +46,17 @@ public:
     static constexpr std::size_t shown_token_bytes = 40;
 
 private:
-    void start_token();
+    // Moves past the answer's next token; false when it has none left.
+    bool take_expected_token();
+    // Takes the bytes of the current token that start `chunk`, up to its first whitespace, and
+    // returns how many there were.
+    std::size_t feed_token_bytes(std::string_view chunk);
     void end_token();
     void mismatch_at_current_token();
 
-    std::vector<std::string_view> expected_tokens_;
-    std::size_t next_expected_ = 0;
+    std::string_view expected_;       // what is left of the answer after the current token
+    std::string_view expected_token_; // the answer's token that the output's current one meets
+    bool expected_ended_ = false;     // the output's current token lies beyond the answer's last
     std::optional<TokenMismatch> mismatch_;
 
     bool in_token_ = false;

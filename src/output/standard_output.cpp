@@ -1,6 +1,7 @@
 #include "output/standard_output.hpp"
 
 #include "failure.hpp"
+#include "system/system_reason.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -22,29 +23,23 @@ std::atomic<bool> reader_gone{false};
 
 } // namespace
 
-void write_report_text(const std::string& text) {
+void write_standard_output(std::string_view text, std::string_view what) {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
         std::fflush(stdout) != 0) {
         const int error = errno;
         if (error == EPIPE) {
             reader_gone = true;
         }
-        throw Failure("cannot write the report: " + std::generic_category().message(error));
+        throw Failure("cannot write " + std::string(what) + ": " + system_reason(error));
     }
+}
+
+void write_report_text(const std::string& text) {
+    write_standard_output(text, "the report");
 }
 
 void write_report_line(const std::string& line) {
     write_report_text(line + "\n");
-}
-
-int write_program_text(const char* program, const std::string& text) {
-    try {
-        write_report_text(text);
-    } catch (const Failure& failure) {
-        std::fprintf(stderr, "%s: %s\n", program, failure.what());
-        return 2;
-    }
-    return 0;
 }
 
 bool report_reader_gone() {

@@ -8,19 +8,19 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace cases {
 
-// Writes `line` and a line end, and flushes it, so that a reader sees each line as it comes.
-// Throws Failure, "cannot write the report: reason".
+// Writes `text` as it is and flushes it, so that a reader sees each part as it comes. Throws
+// Failure, "cannot write WHAT: reason" ("the report", "the answer", "the usage").
+void write_standard_output(std::string_view text, std::string_view what);
+
+// Writes `line` and a line end as a line of the report; throws as write_standard_output.
 void write_report_line(const std::string& line);
 
-// Writes `text` as it is (a usage, a version) and flushes it; throws as write_report_line.
+// Writes `text` as it is as a part of the report.
 void write_report_text(const std::string& text);
-
-// The usage or the version of `program` on standard output; the exit status, 2 with a message on
-// standard error if it cannot be written.
-int write_program_text(const char* program, const std::string& text);
 
 // Whether a write of the report has found its reader gone.
 bool report_reader_gone();

@@ -1,5 +1,6 @@
 // The POSIX calls behind a temporary file.
 #include "output/file_system.hpp"
+#include "system/system_reason.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,10 +10,6 @@
 namespace cases {
 
 namespace {
-
-std::error_code last_error() {
-    return {errno, std::generic_category()};
-}
 
 class PosixFileSystem final : public FileSystem {
 public:

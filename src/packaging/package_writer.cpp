@@ -4,6 +4,7 @@
 #include "output/file_system.hpp"
 #include "output/signal_rollback.hpp"
 #include "packaging/package_zip.hpp"
+#include "system/system_reason.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -17,10 +18,6 @@ namespace cases {
 namespace {
 
 constexpr std::string_view zip_suffix = ".zip";
-
-std::error_code last_error() {
-    return {errno, std::generic_category()};
-}
 
 // The target's name only if nothing has it: a plain rename would replace a file, or an empty
 // folder, that appeared since the check.

@@ -29,7 +29,7 @@ constexpr zip_uint32_t file_mode = 0100644;
 constexpr zip_uint32_t folder_mode = 040755;
 
 // Names, time stamp and permissions fixed: nothing of the machine or the moment gets in.
-void add_entry(zip_t* archive, const PackageFile& file) {
+void add_entry(zip_t* archive, const PackageFile& file, int level) {
     zip_int64_t index = 0;
     if (file.is_folder) {
         index = zip_dir_add(archive, file.path.c_str(), ZIP_FL_ENC_UTF_8);
@@ -52,7 +52,8 @@ void add_entry(zip_t* archive, const PackageFile& file) {
     if (zip_file_set_dostime(archive, entry, static_cast<zip_uint16_t>(zip_entry_dos_time),
                              static_cast<zip_uint16_t>(zip_entry_dos_date), 0) != 0 ||
         zip_file_set_external_attributes(archive, entry, 0, ZIP_OPSYS_UNIX, mode << 16) != 0 ||
-        (!file.is_folder && zip_set_file_compression(archive, entry, ZIP_CM_DEFLATE, 9) != 0)) {
+        (!file.is_folder && zip_set_file_compression(archive, entry, ZIP_CM_DEFLATE,
+                                                     static_cast<zip_uint32_t>(level)) != 0)) {
         fail(zip_get_error(archive));
     }
 }
@@ -77,7 +78,7 @@ std::string read_whole(zip_source_t* source) {
 
 } // namespace
 
-std::string zip_archive(const std::vector<PackageFile>& files) {
+std::string zip_archive(const std::vector<PackageFile>& files, int level) {
     zip_error_t error;
     zip_error_init(&error);
     const std::unique_ptr<zip_source_t, SourceRelease> target(
@@ -94,7 +95,7 @@ std::string zip_archive(const std::vector<PackageFile>& files) {
         fail(&error);
     }
     for (const PackageFile& file : files) {
-        add_entry(archive.get(), file);
+        add_entry(archive.get(), file, level);
     }
     if (zip_close(archive.get()) != 0) {
         fail(zip_get_error(archive.get()));

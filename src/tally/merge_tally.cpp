@@ -130,7 +130,7 @@ public:
     }
 
     std::uint32_t best() const { return best_; }
-    std::vector<Sum>& sums() { return sums_; }
+    const std::vector<Sum>& sums() const { return sums_; }
 
 private:
     std::uint32_t best_ = 1;
@@ -160,16 +160,18 @@ BestRuns runs_of_lower_half(std::span<const Sum> lower, Sum total) {
     return runs;
 }
 
-// The answer's upper half is the mirror of its lower half, with T / 2 listed once.
-std::vector<Sum> mirrored(std::vector<Sum> lower, Sum total) {
-    const std::size_t lower_count = lower.size();
-    lower.reserve(2 * lower_count);
-    for (std::size_t index = lower_count; index-- > 0;) {
+// The answer's upper half is the mirror of its lower half, with T / 2 listed once. Room for both
+// halves is taken first: a copy of the lower half that then grows would hold 2^19 sums twice.
+std::vector<Sum> mirrored(std::span<const Sum> lower, Sum total) {
+    std::vector<Sum> sums;
+    sums.reserve(2 * lower.size());
+    sums.assign(lower.begin(), lower.end());
+    for (std::size_t index = lower.size(); index-- > 0;) {
         if (2 * lower[index] != total) {
-            lower.push_back(total - lower[index]);
+            sums.push_back(total - lower[index]);
         }
     }
-    return lower;
+    return sums;
 }
 
 } // namespace
@@ -204,10 +206,14 @@ Answer MergeTally::count(std::span<const std::uint32_t> elements) {
 
     BestRuns runs = runs_of_lower_half(lower, total);
     if (runs.best() > 1) {
-        return {runs.best(), mirrored(std::move(runs.sums()), total)};
+        return {runs.best(), mirrored(runs.sums(), total)};
     }
-    // All sums distinct, the rare rejected attempt: its answer lists every sum.
-    return {1, mirrored(std::vector<Sum>(lower.begin(), lower.end()), total)};
+    // All sums distinct, the rare rejected attempt: its answer lists every sum. The sums before
+    // the last merge are done with, and their room goes back before the answer's 2^20 sums take
+    // theirs: solve-case's peak memory is this moment's.
+    sums_.reset();
+    capacity_ = 0;
+    return {1, mirrored(lower, total)};
 }
 
 bool is_accepted(const Answer& answer) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace cases {
 namespace {
 
@@ -16,6 +18,28 @@ TEST(CaseFileText, ListsTheHeadThenEveryNumberFollowedByASpace) {
               "2" + std::string(line_end) + "6 10 11 12 16 ");
     EXPECT_EQ(answer_file_text({184756, {1999999980}}),
               "184756" + std::string(line_end) + "1999999980 ");
+}
+
+// A long answer comes in bounded pieces that join into the same text, whatever the numbers'
+// lengths: the ten-digit ones fill a piece to its last byte.
+TEST(CaseFileText, StreamsALongAnswerInBoundedPieces) {
+    for (const Sum first : {Sum{0}, Sum{1'000'000'000}}) {
+        Answer answer{1, {}};
+        std::string expected = "1" + std::string(line_end);
+        for (Sum sum = first; sum < first + 200'000; sum += 7) {
+            answer.best_sums.push_back(sum);
+            expected += std::to_string(sum) + ' ';
+        }
+        std::string joined;
+        std::size_t largest_piece = 0;
+        write_answer_file_text(answer, [&](std::string_view piece) {
+            joined += piece;
+            largest_piece = std::max(largest_piece, piece.size());
+        });
+        EXPECT_EQ(joined, expected);
+        EXPECT_EQ(answer_file_text(answer), expected);
+        EXPECT_LE(largest_piece, std::size_t{1} << 16);
+    }
 }
 
 TEST(CaseFileName, ParsesOnlyPositiveDecimalCaseNumbers) {

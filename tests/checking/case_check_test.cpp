@@ -112,10 +112,10 @@ TEST(CheckCases, ChecksHandMadeCasesBesideTheGeneratedOnesInOrder) {
     }
     const std::vector<std::pair<int, std::string>> failed = {
         {3, ".3.out: line 2, column 3: sum 4, expected no more sums (recomputed from .3.in)"},
-        {17, ".17.out is missing"},
+        {17, ".17.out is missing (solve-case < .17.in > .17.out writes it)"},
         {18, ".18.in is missing"},
         {19, ".19.in and .19.out are missing"},
-        {31, ".31.out is missing"},
+        {31, ".31.out is missing (solve-case < .31.in > .31.out writes it)"},
         {100, ".100.in is missing"},
     };
     EXPECT_EQ(seen, failed);

@@ -83,7 +83,7 @@ TEST(Grader, GradesEveryCaseInAscendingOrderInFreshFolders) {
     const Grading result = grade(cases_folder.path(), runner, scratch.path());
     EXPECT_FALSE(result.all_accepted);
     EXPECT_EQ(result.lines,
-              (std::vector<std::string>{"case 9: wrong answer: line 2, token 2: 11, expected 10, 0.01 s, 1.0 MiB",
+              (std::vector<std::string>{"case 9: wrong answer: line 2, token 2: '11', expected '10', 0.01 s, 1.0 MiB",
                                         "case 10: accepted, 0.02 s, 1.0 MiB",
                                         "1 of 2 accepted; slowest: case 10, 0.02 s of 2.00 s; most "
                                         "memory: case 9, 1.0 MiB of 256 MiB"}));
@@ -117,7 +117,7 @@ TEST(Grader, RefusesFoldersAndPackagesItCannotGrade) {
     } table[] = {
         {"no cases", "", {"notes.txt", ".16.in.tmp"}, " holds no cases (no .N.in with its .N.out)"},
         {"input without answer", "", {".3.in", ".4.in", ".4.out"},
-         ": case 3 has .3.in but no .3.out"},
+         ": case 3 has .3.in but no .3.out (solve-case < .3.in > .3.out writes it)"},
         {"answer without input", "", {".4.out"}, ": case 4 has .4.out but no .4.in"},
         {"case number too large",
          "",
@@ -148,6 +148,144 @@ TEST(Grader, RefusesFoldersAndPackagesItCannotGrade) {
         }
         EXPECT_TRUE(runner.requests.empty()) << row.name;
     }
+}
+
+// --case: which cases run, in case order whatever the order of the names, and the error that
+// names the cases there are.
+TEST(Grader, GradesOnlyTheNamedCases) {
+    const TempFolder cases_folder;
+    for (const int number : {1, 2, 3, 4, 9, 10}) {
+        write_case(cases_folder.path(), number, {static_cast<std::uint32_t>(number)});
+    }
+    const struct {
+        std::vector<std::string> names;
+        std::vector<std::string> inputs; // the runs' input files, or the error
+    } table[] = {
+        {{}, {".1.in", ".2.in", ".3.in", ".4.in", ".9.in", ".10.in"}},
+        {{"10", "2"}, {".2.in", ".10.in"}},
+        {{"9", "9"}, {".9.in"}},
+        {{"5"}, {"has no case 5; its cases are 1-4, 9, 10"}},
+        {{"1", "01"}, {"has no case 01; its cases are 1-4, 9, 10"}},
+        {{".1.in"}, {"has no case .1.in; its cases are 1-4, 9, 10"}},
+    };
+    for (const auto& row : table) {
+        const TempFolder scratch;
+        ScriptedRunner runner;
+        GradingSettings settings;
+        settings.cases_folder = cases_folder.path();
+        settings.command = {"solution"};
+        settings.only_cases = row.names;
+        std::vector<std::string> inputs;
+        try {
+            grade_solution(settings, runner, scratch.path(), [](const std::string&) {});
+            for (const RunRequest& request : runner.requests) {
+                inputs.push_back(request.input.filename().string());
+            }
+        } catch (const Failure& failure) {
+            const std::string prefix = "folder " + cases_folder.path().string() + " ";
+            const std::string message = failure.what();
+            EXPECT_EQ(message.rfind(prefix, 0), 0U) << message;
+            inputs.push_back(message.substr(prefix.size()));
+            EXPECT_TRUE(runner.requests.empty());
+        }
+        EXPECT_EQ(inputs, row.inputs) << ::testing::PrintToString(row.names);
+    }
+}
+
+TEST(Grader, NamesAPackagesCasesAsTheyAre) {
+    const TempFolder package;
+    const TempFolder scratch;
+    const std::filesystem::path data = package.path() / "data" / "secret";
+    std::filesystem::create_directories(data);
+    for (const char* name : {"01", "02", "03", "big"}) {
+        testing::write_file(data / (std::string(name) + ".in"), "1\n7\n");
+        testing::write_file(data / (std::string(name) + ".ans"), "1\n0 7\n");
+    }
+    ScriptedRunner runner;
+    GradingSettings settings;
+    settings.cases_folder = package.path();
+    settings.command = {"solution"};
+    settings.only_cases = {"02"};
+    std::vector<std::string> lines;
+    grade_solution(settings, runner, scratch.path(),
+                   [&](const std::string& line) { lines.push_back(line); });
+    ASSERT_EQ(runner.requests.size(), 1U);
+    EXPECT_EQ(runner.requests[0].input, data / "02.in");
+    EXPECT_EQ(lines.size(), 2U);
+    settings.only_cases = {"2"};
+    EXPECT_THROW(
+        try {
+            grade_solution(settings, runner, scratch.path(), [](const std::string&) {});
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.what(), "folder " + package.path().string() +
+                                          " has no case 2; its cases are 01, 02, 03, big");
+            throw;
+        },
+        Failure);
+}
+
+// A runner whose run writes the given output and then ends as given.
+class EndingRunner final : public ProcessRunner {
+public:
+    std::map<std::string, std::pair<std::string, int>> by_input; // output and exit status
+    std::size_t runs = 0;
+
+    void stop_if_interrupted() override {}
+
+    RunReport run(const RunRequest& request) override {
+        ++runs;
+        const auto& [output, status] = by_input[testing::read_file(request.input)];
+        testing::write_file(request.output, output);
+        RunReport report;
+        report.exit_status = status;
+        return report;
+    }
+};
+
+// Every run's output is kept byte for byte, a wrong or failed one's too, and beyond the point
+// where the comparison stopped; the folder must be new.
+TEST(Grader, KeepsEachRunsOutputInANewFolder) {
+    const TempFolder cases_folder;
+    const TempFolder scratch;
+    const TempFolder parent;
+    write_case(cases_folder.path(), 1, {7});
+    write_case(cases_folder.path(), 2, {7, 8});
+    write_case(cases_folder.path(), 3, {5});
+    EndingRunner runner;
+    const std::string long_wrong = "9\n" + std::string(200'000, '1') + " and more";
+    runner.by_input[input_file_text(std::vector<std::uint32_t>{7})] = {"1\n0 7", 0};
+    runner.by_input[input_file_text(std::vector<std::uint32_t>{7, 8})] = {long_wrong, 0};
+    runner.by_input[input_file_text(std::vector<std::uint32_t>{5})] = {std::string("ab\0c", 4), 3};
+    GradingSettings settings;
+    settings.cases_folder = cases_folder.path();
+    settings.command = {"solution"};
+    settings.kept_outputs = parent.path() / "outputs";
+    std::vector<std::string> lines;
+    EXPECT_FALSE(grade_solution(settings, runner, scratch.path(),
+                                [&](const std::string& line) { lines.push_back(line); }));
+    ASSERT_EQ(lines.size(), 4U);
+    EXPECT_EQ(lines[2].rfind("case 3: runtime error: exit status 3", 0), 0U) << lines[2];
+    const std::filesystem::path kept = parent.path() / "outputs";
+    EXPECT_EQ(testing::read_file(kept / "1.out"), "1\n0 7");
+    EXPECT_EQ(testing::read_file(kept / "2.out"), long_wrong);
+    EXPECT_EQ(testing::read_file(kept / "3.out"), std::string("ab\0c", 4));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(kept),
+                            std::filesystem::directory_iterator()),
+              3);
+
+    // Again into the same folder: refused before any run, and nothing in it replaced.
+    testing::write_file(kept / "1.out", "mine");
+    runner.runs = 0;
+    try {
+        grade_solution(settings, runner, scratch.path(), [](const std::string&) {});
+        ADD_FAILURE() << "graded into a folder that exists";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.what(), "cannot make the folder " + kept.string() +
+                                      " for the outputs: it exists, and --keep-outputs takes a "
+                                      "new one");
+    }
+    EXPECT_EQ(runner.runs, 0U);
+    EXPECT_EQ(testing::read_file(kept / "1.out"), "mine");
 }
 
 // An interrupt that comes when no run is going on: after the first of two runs (the second one
@@ -210,7 +348,7 @@ TEST(Grader, GradesAPackageInTheOrderOfItsNames) {
     ASSERT_EQ(runner.requests.size(), 2U);
     EXPECT_EQ(runner.requests[0].input, data / "09.in");
     EXPECT_EQ(lines, (std::vector<std::string>{
-                         "case 09: wrong answer: line 2, token 1: 6, expected 5, 0.01 s, 1.0 MiB",
+                         "case 09: wrong answer: line 2, token 1: '6', expected '5', 0.01 s, 1.0 MiB",
                          "case 10: accepted, 0.02 s, 1.0 MiB",
                          "1 of 2 accepted; slowest: case 10, 0.02 s of 2.00 s; most memory: case "
                          "09, 1.0 MiB of 256 MiB; as expected"}));

@@ -17,6 +17,7 @@ TEST(KernelLimits, BackstopsPastTheWatchedLimits) {
     EXPECT_EQ(limits.address_space_bytes.hard, (4U * 64 + 1024) << 20);
     EXPECT_EQ(limits.file_size_bytes.hard, (1U << 20) + 1);
     EXPECT_EQ(limits.processes.hard, 10U) << "the run's init and spawner count as its user's";
+    EXPECT_EQ(limits.descriptors.hard, 64U);
     EXPECT_EQ(kernel_limits({2s, 6s, 1, 1, 1}).cpu_seconds.soft, 3U);
 }
 
@@ -32,7 +33,7 @@ TEST(KernelLimits, TheCallersHardLimitsMustHoldThem) {
         std::optional<std::string> message;
     } table[] = {
         {"unlimited", {}, true, std::nullopt},
-        {"all exactly as needed", {4, address_space, (64 << 20) + 1, 66}, true, std::nullopt},
+        {"all exactly as needed", {4, address_space, (64 << 20) + 1, 66, 64}, true, std::nullopt},
         {"CPU time one below", {3, unlimited, unlimited, unlimited}, true,
          "the hard CPU time limit (ulimit -t) is 3 s, below the 4 s a run needs; raise it"},
         {"address space one below", {unlimited, address_space - 1, unlimited, unlimited},
@@ -47,6 +48,9 @@ TEST(KernelLimits, TheCallersHardLimitsMustHoldThem) {
          "needs; raise it"},
         {"processes without a namespace", {unlimited, unlimited, unlimited, 1}, false,
          std::nullopt},
+        {"descriptors one below", {unlimited, unlimited, unlimited, unlimited, 63}, false,
+         "the hard open files limit (ulimit -n) is 63 descriptors, below the 64 descriptors a run "
+         "needs; raise it"},
     };
     for (const auto& row : table) {
         EXPECT_EQ(limits_beyond_own(needed, row.own, row.with_processes), row.message) << row.name;
@@ -62,6 +66,7 @@ TEST(RunPlan, TravelsAsTextWithAnyName) {
     plan.working_folder = "/tmp/grade-solution-x/work";
     plan.limits = kernel_limits({1s, 3s, 5 << 20, 7, 9});
     plan.command = {"/bin/sh", "-c", "echo 'a b'\t\"c\"", ""};
+    plan.shared_memory_bytes = 5 << 20;
     const auto decoded = decode_plan(encode_plan(plan));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->isolated, plan.isolated);
@@ -71,9 +76,11 @@ TEST(RunPlan, TravelsAsTextWithAnyName) {
     EXPECT_EQ(decoded->limits.address_space_bytes.soft, plan.limits.address_space_bytes.soft);
     EXPECT_EQ(decoded->limits.file_size_bytes.soft, 8U);
     EXPECT_EQ(decoded->limits.processes.hard, 11U);
+    EXPECT_EQ(decoded->limits.descriptors.soft, 64U);
     EXPECT_EQ(decoded->command, plan.command);
+    EXPECT_EQ(decoded->shared_memory_bytes, plan.shared_memory_bytes);
     const std::string text = encode_plan(plan);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13) << "one line per field:\n" << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 15) << "one line per field:\n" << text;
 }
 
 TEST(RunPlan, TextOfAnotherShapeIsRefused) {

@@ -54,24 +54,32 @@ INSTANTIATE_TEST_SUITE_P(
         Comparison{"CrlfTabsAndBlankLines", answer, "\r\n 2\r\n\t\v\f3\r\n\r\n", "accepted"},
         Comparison{"OneLine", answer, "2 3", "accepted"},
         Comparison{"DifferentToken", "4\n1203 1207 9 ", "4\n1203 9\n1203",
-                   "line 2, token 2: 9, expected 1207"},
+                   "line 2, token 2: '9', expected '1207'"},
         Comparison{"PositionCountsOutputLines", "1 2 3 ", "1\n\n2 4",
-                   "line 3, token 2: 4, expected 3"},
-        Comparison{"TokensAreText", "2\n3 ", "2\n03", "line 2, token 1: 03, expected 3"},
-        Comparison{"PrefixOfExpected", "2\n1207 ", "2\n120", "line 2, token 1: 120, expected 1207"},
+                   "line 3, token 2: '4', expected '3'"},
+        Comparison{"DiffersInItsLastByte", "2\n1207 ", "2\n1203",
+                   "line 2, token 1: '1203', expected '1207'"},
+        Comparison{"TokensAreText", "2\n3 ", "2\n03", "line 2, token 1: '03', expected '3'"},
+        Comparison{"PrefixOfExpected", "2\n1207 ", "2\n120", "line 2, token 1: '120', expected '1207'"},
         Comparison{"LongerThanExpected", "2\n1207 ", "2\n12070",
-                   "line 2, token 1: 12070, expected 1207"},
+                   "line 2, token 1: '12070', expected '1207'"},
         Comparison{"OutputEndsEarly", "2\n3 4 ", "2\n3\n",
-                   "line 3, token 1: the output ends, expected 4"},
-        Comparison{"NoOutput", answer, "", "line 1, token 1: the output ends, expected 2"},
+                   "line 3, token 1: the output ends, expected '4'"},
+        Comparison{"NoOutput", answer, "", "line 1, token 1: the output ends, expected '2'"},
         Comparison{"OnlyWhitespace", answer, " \n\t",
-                   "line 2, token 1: the output ends, expected 2"},
+                   "line 2, token 1: the output ends, expected '2'"},
         Comparison{"ExtraToken", answer, "2\n3 5",
-                   "line 2, token 2: 5, expected the end of the output"},
+                   "line 2, token 2: '5', expected the end of the output"},
         Comparison{"BinaryBytesEscaped", answer, std::string("2\n\0\xff\\", 5),
-                   "line 2, token 1: \\x00\\xFF\\x5C, expected 3"},
+                   "line 2, token 1: '\\x00\\xFF\\x5C', expected '3'"},
         Comparison{"LongTokenShortened", answer, "2\n" + std::string(100, '3'),
-                   "line 2, token 1: " + std::string(40, '3') + "..., expected 3"}),
+                   "line 2, token 1: '" + std::string(40, '3') + "...', expected '3'"},
+        Comparison{"StrayPunctuationShows", "1\n262839761 ", "1\n262839761,",
+                   "line 2, token 1: '262839761,', expected '262839761'"},
+        Comparison{"LongExpectedShortened", "1\n" + std::string(50, '7') + " ", "1\n7",
+                   "line 2, token 1: '7', expected '" + std::string(40, '7') + "...'"},
+        Comparison{"LaterTokenAfterLongRight", "1 " + std::string(50, '7') + " 8 ",
+                   "1 " + std::string(50, '7') + " 9", "line 1, token 3: '9', expected '8'"}),
     [](const ::testing::TestParamInfo<Comparison>& info) { return std::string(info.param.name); });
 
 // One endless token on one endless line: the comparer decides as soon as it can show the token,
@@ -86,7 +94,7 @@ TEST(TokenCompareStreaming, DecidesEarlyOnAnEndlessWrongToken) {
     EXPECT_TRUE(comparer.decided());
     comparer.feed("\n\n9"); // ignored once decided: the position stays on the wrong token
     EXPECT_EQ(comparer.finish()->description(),
-              "line 2, token 1: " + std::string(40, '3') + "..., expected 3");
+              "line 2, token 1: '" + std::string(40, '3') + "...', expected '3'");
 }
 
 TEST(TokenCompareStreaming, AcceptsALongAnswerFedInOddChunks) {

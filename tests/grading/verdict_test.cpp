@@ -105,7 +105,7 @@ CaseResult sleeper(std::string name) {
 const std::vector<CaseResult> results = {
     {"16", {VerdictKind::accepted, ""}, with_memory(with_cpu(exited(0), milliseconds(20)), 3251000)},
     {"17",
-     {VerdictKind::wrong_answer, "line 2, token 3: 1203, expected 1207"},
+     {VerdictKind::wrong_answer, "line 2, token 3: '1203', expected '1207'"},
      with_memory(with_cpu(exited(0), milliseconds(840)), 73610035)},
     {"19", {VerdictKind::time_limit_exceeded, ""}, with_cpu(killed(SIGKILL), milliseconds(840))},
 };
@@ -113,7 +113,7 @@ const std::vector<CaseResult> results = {
 TEST(ReportLines, EveryCaseLineCarriesTheRunsFigures) {
     EXPECT_EQ(case_line(results[0]), "case 16: accepted, 0.02 s, 3.1 MiB");
     EXPECT_EQ(case_line(results[1]),
-              "case 17: wrong answer: line 2, token 3: 1203, expected 1207, 0.84 s, 70.2 MiB");
+              "case 17: wrong answer: line 2, token 3: '1203', expected '1207', 0.84 s, 70.2 MiB");
     EXPECT_EQ(case_line(results[2]), "case 19: time limit exceeded, 0.84 s, 3.0 MiB");
     EXPECT_EQ(case_line(sleeper("20")),
               "case 20: time limit exceeded: stopped after 6.0 s of wall clock (0.00 s CPU), "
@@ -164,7 +164,7 @@ TEST(JsonReport, OneObjectPerCaseAndASummary) {
               R"j({"case":"16","verdict":"accepted","cpu_seconds":0.02,"memory_mib":3.1003952026367188})j");
     EXPECT_EQ(case_json_line(results[1]),
               R"j({"case":"17","verdict":"wrong_answer","cpu_seconds":0.84,"memory_mib":70.19999980926514,)j"
-              R"j("detail":"line 2, token 3: 1203, expected 1207"})j");
+              R"j("detail":"line 2, token 3: '1203', expected '1207'"})j");
     EXPECT_EQ(case_json_line(sleeper("20")),
               R"j({"case":"20","verdict":"time_limit_exceeded","cpu_seconds":0.0,"memory_mib":3.0,)j"
               R"j("detail":"stopped after 6.0 s of wall clock (0.00 s CPU)","stopped_by_wall_clock":true})j");

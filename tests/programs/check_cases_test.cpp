@@ -109,7 +109,7 @@ TEST_F(CheckedFolder, ChecksHandMadeCasesAndLeftoversWithTheGeneratedOnes) {
     EXPECT_TRUE(contains(failing.standard_output,
                          "\ncase 3: .3.out: line 2, column 3: sum 4, expected no more sums "
                          "(recomputed from .3.in)\n"
-                         "case 7: .7.out is missing\n"))
+                         "case 7: .7.out is missing (solve-case < .7.in > .7.out writes it)\n"))
         << failing.standard_output;
     EXPECT_TRUE(contains(failing.standard_output,
                          "\nleftover .16.out.6547.0.tmp: a temporary file of an interrupted "
@@ -186,7 +186,8 @@ TEST(CheckCases, HelpAndVersion) {
     const TempFolder folder;
     const auto help = run_program(check_cases, RunOptions(folder.path(), {"--help"}));
     EXPECT_EQ(help.exit_status, 0);
-    EXPECT_EQ(help.standard_output.rfind("Usage: check-cases [--] [FOLDER]\n", 0), 0U);
+    EXPECT_EQ(help.standard_output.rfind("Usage: check-cases [--cases FOLDER] [--] [FOLDER]\n", 0),
+              0U);
     const auto version = run_program(check_cases, RunOptions(folder.path(), {"--version"}));
     EXPECT_EQ(version.exit_status, 0);
     EXPECT_EQ(version.standard_output, "check-cases " CASES_VERSION "\n");
@@ -257,6 +258,7 @@ TEST(CheckCases, AReportThatCannotBeWrittenExitsWithStatus2) {
     struct Row {
         const char* name;
         std::string command;
+        const char* written = "the report";
     };
     const std::string program = "'" + check_cases.string() + "'";
     // stdbuf preloads its library ahead of AddressSanitizer's runtime, which the sanitizer build
@@ -266,14 +268,14 @@ TEST(CheckCases, AReportThatCannotBeWrittenExitsWithStatus2) {
         {"buffered report", program + " > /dev/full"},
         {"line-buffered report", stdbuf + " -oL " + program + " > /dev/full"},
         {"unbuffered report", stdbuf + " -o0 " + program + " > /dev/full"},
-        {"help", program + " --help > /dev/full"},
-        {"version", program + " --version > /dev/full"},
+        {"help", program + " --help > /dev/full", "the usage"},
+        {"version", program + " --version > /dev/full", "the version"},
         // The limit is in blocks of 512 bytes; the shell leaves SIGXFSZ at its default.
         {"report past the file size limit",
          "ulimit -f 1 && " + program + " > '" + (folder.path() / "report").string() + "'"},
     };
-    const std::string message = "check-cases: cannot write the report: ";
     for (const Row& row : table) {
+        const std::string message = std::string("check-cases: cannot write ") + row.written + ": ";
         const auto result = run_program(shell, RunOptions(folder.path(), {"-c", row.command}));
         EXPECT_EQ(result.exit_status, 2) << row.name;
         EXPECT_EQ(result.standard_error.rfind(message, 0), 0U) << row.name;

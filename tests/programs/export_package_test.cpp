@@ -18,6 +18,7 @@ using testing::RunOptions;
 using testing::TempFolder;
 using testing::write_file;
 
+const std::filesystem::path check_cases = CHECK_CASES_PATH;
 const std::filesystem::path export_package = EXPORT_PACKAGE_PATH;
 const std::filesystem::path gen_cases = GEN_CASES_PATH;
 const std::filesystem::path grade_solution = GRADE_SOLUTION_PATH;
@@ -249,6 +250,35 @@ TEST_F(ExportFolder, RefusesNamesThatAreNoShortName) {
     EXPECT_EQ(run({"one", "two"}).exit_status, 2);
     EXPECT_EQ(run({"--time-limit", "0", "one"}).exit_status, 2);
     EXPECT_TRUE(out_.names().empty());
+}
+
+// Before the check, which takes a while on a large folder, not after it.
+TEST_F(ExportFolder, RefusesAPackageInAFolderThatIsNotThereBeforeChecking) {
+    const auto refused = run({"missing/subsetsum.zip"});
+    EXPECT_EQ(refused.exit_status, 2);
+    EXPECT_EQ(refused.standard_error,
+              "export-package: cannot write missing/subsetsum.zip: No such file or directory\n");
+    EXPECT_EQ(refused.standard_output, ""); // no case line: the check never started
+    write_file(out_.path() / "file", "");
+    EXPECT_EQ(run({"file/subsetsum"}).exit_status, 2);
+}
+
+// The zip is what a judge takes; the programs that read a package read its folder form.
+TEST_F(ExportFolder, ThePackageReadersSendAZipToItsFolderForm) {
+    ASSERT_EQ(run({"subsetsum.zip"}).exit_status, 0);
+    const std::string advice =
+        "subsetsum.zip is a zip archive, which is read as a folder only: unzip it (unzip -d "
+        "subsetsum subsetsum.zip) and name the folder, or export the package as a folder "
+        "(export-package --cases FOLDER subsetsum)\n";
+    const auto checked = run_program(check_cases, RunOptions(out_.path(), {"subsetsum.zip"}));
+    EXPECT_EQ(checked.exit_status, 2);
+    EXPECT_EQ(checked.standard_error, "check-cases: " + advice);
+    const auto graded = run_program(
+        grade_solution,
+        RunOptions(out_.path(), {"--cases", "subsetsum.zip", solve_case.string()}));
+    EXPECT_EQ(graded.exit_status, 2);
+    EXPECT_NE(graded.standard_error.find("grade-solution: " + advice), std::string::npos)
+        << graded.standard_error;
 }
 
 } // namespace

@@ -152,14 +152,14 @@ TEST_P(GradeSolutionVerdict, ReportsItForEveryCase) {
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, GradeSolutionVerdict,
     ::testing::Values(
-        Fixture{"WrongAnswer", {"wrong"}, "wrong answer: line 2, token 1: 4, expected 3"},
+        Fixture{"WrongAnswer", {"wrong"}, "wrong answer: line 2, token 1: '4', expected '3'"},
         Fixture{
-            "NoOutput", {"silent"}, "wrong answer: line 1, token 1: the output ends, expected 2"},
+            "NoOutput", {"silent"}, "wrong answer: line 1, token 1: the output ends, expected '2'"},
         Fixture{"BinaryGarbage",
                 {"garbage"},
-                "wrong answer: line 1, token 1: \\x00\\xEF\\xDE\\xCD\\xBC\\xAB\\x9A\\x89xgVE4#"
+                "wrong answer: line 1, token 1: '\\x00\\xEF\\xDE\\xCD\\xBC\\xAB\\x9A\\x89xgVE4#"
                 "\\x12\\x01\\xF0\\xDF\\xCE\\xBD\\xAC\\x9B\\x8AyhWF5$\\x13\\x02\\xF1\\xE0\\xCF"
-                "\\xBE\\xAD\\x9C\\x8Bzi..., expected 2"},
+                "\\xBE\\xAD\\x9C\\x8Bzi...', expected '2'"},
         // Starved of CPU on a loaded machine, a spin may meet the wall-clock stop first.
         Fixture{"CpuSpin", {"spin"}, "time limit exceeded", "0.3",
                 "time limit exceeded: stopped after 1.3 s of wall clock"},
@@ -263,6 +263,37 @@ TEST(GradeSolution, JobsAndJsonReportTheSameVerdicts) {
     EXPECT_EQ(objects[2], (nlohmann::json{{"accepted", 0}, {"cases", 2}, {"verdict", "runtime_error"}}));
 }
 
+// The setter's loop on the command line: a repeated --case grades those cases alone, and
+// --keep-outputs holds what each run wrote, for a diff against the answer.
+TEST(GradeSolution, GradesNamedCasesAndKeepsTheirOutputs) {
+    const SmallCases cases_folder;
+    const TempFolder where;
+    const auto result = run_program(
+        grade_solution,
+        RunOptions(where.path(), {"--cases", cases_folder.path().string(), "--case", "2",
+                                  "--case", "1", "--keep-outputs", "outputs", fixture, "wrong"}));
+    EXPECT_EQ(result.exit_status, 1) << result.standard_error;
+    const std::string wrong_first = "case 1: wrong answer: line 2, token 1: '4', expected '3'";
+    EXPECT_EQ(without_figures(first_line(result.standard_output)), wrong_first);
+    EXPECT_NE(result.standard_output.find("\n0 of 2 accepted;"), std::string::npos);
+    EXPECT_EQ(testing::read_file(where.path() / "outputs" / "1.out"), "2\n4 ");
+    EXPECT_TRUE(std::filesystem::exists(where.path() / "outputs" / "2.out"));
+
+    const auto one = run_program(
+        grade_solution, RunOptions(where.path(), {"--cases", cases_folder.path().string(),
+                                                  "--case", "2", fixture, "loose"}));
+    EXPECT_EQ(one.exit_status, 0) << one.standard_error;
+    EXPECT_EQ(one.standard_output.rfind("case 2: accepted, ", 0), 0U) << one.standard_output;
+    EXPECT_NE(one.standard_output.find("\n1 of 1 accepted;"), std::string::npos);
+
+    const auto unknown = run_program(
+        grade_solution, RunOptions(where.path(), {"--cases", cases_folder.path().string(),
+                                                  "--case", "3", fixture, "loose"}));
+    EXPECT_EQ(unknown.exit_status, 2);
+    EXPECT_EQ(unknown.standard_error, "grade-solution: folder " + cases_folder.path().string() +
+                                          " has no case 3; its cases are 1, 2\n");
+}
+
 TEST(GradeSolution, UsageAndOwnFailures) {
     const SmallCases cases_folder;
     const TempFolder empty;
@@ -315,13 +346,14 @@ TEST(GradeSolution, UsageAndOwnFailures) {
 
 TEST(GradeSolution, UsageAndVersionThatCannotBeWrittenAreReported) {
     const TempFolder where;
-    for (const char* option : {"--help", "--version"}) {
+    for (const std::string what : {"usage", "version"}) {
+        const std::string option = what == "usage" ? "--help" : "--version";
         const std::string script =
             "exec '" + grade_solution.string() + "' " + option + " > /dev/full";
         const auto result = run_program("/bin/sh", RunOptions(where.path(), {"-c", script}));
         EXPECT_EQ(result.exit_status, 2) << option;
         EXPECT_EQ(result.standard_error,
-                  "grade-solution: cannot write the report: No space left on device\n")
+                  "grade-solution: cannot write the " + what + ": No space left on device\n")
             << option;
     }
 }
@@ -351,7 +383,7 @@ TEST(GradeSolution, OptionsAfterTheCommandBelongToIt) {
                                   generous_time_limit, fixture, "wrong", "--time-limit"}));
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(without_figures(first_line(result.standard_output)),
-              "case 1: wrong answer: line 2, token 1: 4, expected 3");
+              "case 1: wrong answer: line 2, token 1: '4', expected '3'");
 }
 
 // A grader started in the background, for the tests that signal it while its run goes.
@@ -460,7 +492,7 @@ TEST(GradeSolution, RemovesFoldersTheRunLeftReadOnly) {
         EXPECT_EQ(result.exit_status, 1) << folder << ": " << result.standard_error;
         EXPECT_EQ(result.standard_error, "") << folder;
         EXPECT_EQ(without_figures(first_line(result.standard_output)),
-                  "case 1: wrong answer: line 1, token 1: the output ends, expected 2")
+                  "case 1: wrong answer: line 1, token 1: the output ends, expected '2'")
             << folder;
         EXPECT_TRUE(scratch.names().empty()) << folder;
     }
@@ -761,6 +793,26 @@ TEST_F(GradeSolutionIsolation, ForksPastTheProcessLimitFail) {
     }
 }
 
+// Memory held outside every resident set, four times the memory limit of each kind: the kernel
+// refuses it (the adversary's exit status 3) or the run is charged with it, but no such run is
+// accepted.
+TEST_F(GradeSolutionIsolation, MemoryOutsideTheResidentSetsIsNotAccepted) {
+    const Graders graders;
+    for (const auto& way : graders.ways()) {
+        for (const char* kind : {"sysv-shm", "socket-queues", "tcp-queues", "memfds"}) {
+            const OpenCases cases_folder;
+            const auto result = grade_as(way, cases_folder, {"--memory-limit", "64", "--time-limit", "5"},
+                                         {way.adversary, "hold-outside", kind, "256"},
+                                         cases_folder.path());
+            const std::string line = without_figures(first_line(result.standard_output));
+            EXPECT_TRUE(line.starts_with("case 1: runtime error: exit status 3 (standard error: "
+                                         "refused after ") ||
+                        line == "case 1: memory limit exceeded")
+                << way.name << ", " << kind << ": " << line << result.standard_error;
+        }
+    }
+}
+
 // Neither the input's name, nor the grader's folder (the cases folder here), nor its command line
 // lead a run to the answers; a command kept among the cases runs all the same.
 TEST_F(GradeSolutionIsolation, TheAnswersAreOutOfReach) {
@@ -771,7 +823,7 @@ TEST_F(GradeSolutionIsolation, TheAnswersAreOutOfReach) {
             const auto result = grade_as(way, cases_folder, {},
                                          {way.adversary, "find-answer", how}, cases_folder.path());
             EXPECT_EQ(without_figures(first_line(result.standard_output)),
-                      "case 1: wrong answer: line 1, token 1: the output ends, expected 2")
+                      "case 1: wrong answer: line 1, token 1: the output ends, expected '2'")
                 << way.name << ", " << how << ": " << result.standard_error;
         }
         const OpenCases cases_folder;

@@ -127,8 +127,8 @@ TEST(StressLoop, ReportsAShrunkFailureWordForWord) {
               "try " + std::to_string(result.progress.size()) + " of seed 1 fails on " +
                   std::to_string(failing.size()) +
                   (failing.size() == 1 ? " element" : " elements") +
-                  ": wrong answer: line 1, token 1: " + std::to_string(best + failing.size()) +
-                  ", expected " + std::to_string(best));
+                  ": wrong answer: line 1, token 1: '" + std::to_string(best + failing.size()) +
+                  "', expected '" + std::to_string(best) + "'");
     EXPECT_EQ(tail, (std::vector<std::string>{
                         "shrunk in " + std::to_string(runs) + " runs to this input:",
                         "1",
@@ -136,7 +136,7 @@ TEST(StressLoop, ReportsAShrunkFailureWordForWord) {
                         "expected answer:",
                         "1",
                         "0 51 ",
-                        "the solution on it: wrong answer: line 1, token 1: 2, expected 1",
+                        "the solution on it: wrong answer: line 1, token 1: '2', expected '1'",
                     }));
 }
 

@@ -1,0 +1,91 @@
+#include "grading/run_memory_bounds_linux.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <seccomp.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace cases {
+
+namespace {
+
+bool write_setting(const char* path, const std::string& value) {
+    const int file = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (file < 0) {
+        return false;
+    }
+    const bool written =
+        ::write(file, value.data(), value.size()) == static_cast<::ssize_t>(value.size());
+    const int error = errno;
+    ::close(file);
+    errno = error;
+    return written;
+}
+
+} // namespace
+
+bool bound_namespace_memory(std::uint64_t shared_bytes) {
+    const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    const struct {
+        const char* path;
+        std::string value;
+    } settings[] = {
+        // Shared memory in all, not per segment; a segment no process maps is gone at once, so
+        // that what remains is in some process's resident set.
+        {"/proc/sys/kernel/shmmax", std::to_string(shared_bytes)},
+        {"/proc/sys/kernel/shmall", std::to_string((shared_bytes + page - 1) / page)},
+        {"/proc/sys/kernel/shmmni", "64"},
+        {"/proc/sys/kernel/shm_rmid_forced", "1"},
+        // 16 queues of 16 KiB; semaphores: at most 4096 in 64 sets (the system's are in the
+        // millions, some hundred bytes each).
+        {"/proc/sys/kernel/msgmni", "16"},
+        {"/proc/sys/kernel/msgmnb", "16384"},
+        {"/proc/sys/kernel/sem", "256 4096 32 64"},
+        {"/proc/sys/fs/mqueue/queues_max", "16"},
+        // Loopback TCP grows a connection's buffers to megabytes by itself.
+        {"/proc/sys/net/ipv4/tcp_rmem", "4096 131072 262144"},
+        {"/proc/sys/net/ipv4/tcp_wmem", "4096 16384 262144"},
+    };
+    for (const auto& [path, value] : settings) {
+        if (!write_setting(path, value)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool refuse_unbounded_memory() {
+    const scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
+    if (filter == nullptr) {
+        errno = ENOMEM;
+        return false;
+    }
+    int result = 0;
+    for (const char* name : {"memfd_create", "memfd_secret", "io_uring_setup"}) {
+        const int call = ::seccomp_syscall_resolve_name(name);
+        if (call != __NR_SCMP_ERROR && result == 0) {
+            result = ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), call, 0);
+        }
+    }
+    for (const int option : {SO_SNDBUF, SO_RCVBUF, SO_SNDBUFFORCE, SO_RCVBUFFORCE}) {
+        if (result == 0) {
+            result = ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(setsockopt), 2,
+                                        SCMP_A1(SCMP_CMP_EQ, SOL_SOCKET),
+                                        SCMP_A2(SCMP_CMP_EQ, static_cast<scmp_datum_t>(option)));
+        }
+    }
+    if (result == 0) {
+        result = ::seccomp_load(filter);
+    }
+    ::seccomp_release(filter);
+    if (result != 0) {
+        errno = -result;
+        return false;
+    }
+    return true;
+}
+
+} // namespace cases

@@ -1,0 +1,52 @@
+// How the run's init (run_init.cpp) is started: directly, for a run without namespaces, or by the
+// runner's spawner, one process in a user and a network namespace of its own for the life of a
+// runner, which starts each run's init in fresh PID, mount, IPC and UTS namespaces. Linux-only:
+// clone3, pidfds and namespaces.
+#pragma once
+
+#include "grading/run_init_protocol.hpp"
+#include "system/descriptor_posix.hpp"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace cases {
+
+struct StartedInit {
+    pid_t pid;
+    Descriptor pidfd;
+};
+
+// The descriptors the init gets as its 0 to 5, in that order.
+using InitDescriptors = std::array<int, run_init::descriptor_count>;
+// The descriptors a run's init gets from the spawner as its 0, 1, 2, 4 and 5.
+using RequestDescriptors = std::array<int, run_init::request_descriptor_count>;
+
+// Starts `program`, the init, without namespaces (its plan on descriptor 3), in a session of its
+// own; none with errno set when the kernel refuses.
+std::optional<StartedInit> start_plain_init(int program, const InitDescriptors& descriptors);
+
+// Waits for the end of a started init and reaps it.
+void reap(const StartedInit& init);
+
+class Spawner {
+public:
+    // Starts `program` as the spawner; `group_processes`, when not -1, is the "tasks" file of the
+    // pids group it enters. Throws Failure, "no namespaces of their own here: REASON", when the
+    // kernel refuses.
+    Spawner(int program, int group_processes);
+    Spawner(const Spawner&) = delete;
+    Spawner& operator=(const Spawner&) = delete;
+    ~Spawner();
+
+    // Starts a run's init with `plan` (encoded) and its descriptors.
+    StartedInit start(const std::string& plan, const RequestDescriptors& descriptors);
+
+private:
+    Descriptor socket_;
+    StartedInit process_{0, Descriptor()};
+};
+
+} // namespace cases
