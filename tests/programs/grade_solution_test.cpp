@@ -706,7 +706,7 @@ testing::RunResult grade_from(const Graders::Way& way, const std::filesystem::pa
 }
 
 const std::string answer_unread =
-    "case 1: wrong answer: line 1, token 1: the output ends, expected 2";
+    "case 1: wrong answer: line 1, token 1: the output ends, expected '2'";
 
 testing::RunResult grade_as(const Graders::Way& way, const OpenCases& cases_folder,
                             std::vector<std::string> options, std::vector<std::string> command,
