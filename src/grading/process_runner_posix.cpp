@@ -6,6 +6,7 @@
 // the init is started is run_spawner_linux.cpp's.
 #include "case_files/regular_file_posix.hpp"
 #include "failure.hpp"
+#include "grading/command_path_posix.hpp"
 #include "grading/interrupts.hpp"
 #include "grading/process_figures.hpp"
 #include "grading/process_runner.hpp"
@@ -125,43 +126,6 @@ Descriptor input_copy(const std::filesystem::path& path) {
     return open_or_fail(self, O_RDONLY, "the input copy");
 }
 
-// The program a bare name stands for, found as the shell finds it but from the grader's folder:
-// the run's working folder is empty, and a relative entry of PATH (".", or an empty one) would
-// otherwise be looked up there. None when no entry holds it; exec then reports why.
-std::optional<std::filesystem::path> find_in_path(const std::string& name) {
-    const char* const path = std::getenv("PATH");
-    if (path == nullptr) {
-        return std::nullopt;
-    }
-    std::string_view entries = path;
-    for (;;) {
-        const std::size_t colon = entries.find(':');
-        const std::string_view entry = entries.substr(0, colon);
-        std::error_code error;
-        const std::filesystem::path candidate =
-            std::filesystem::absolute(entry.empty() ? "." : std::filesystem::path(entry), error) /
-            name;
-        if (!error && std::filesystem::is_regular_file(candidate, error) &&
-            ::access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-        if (colon == std::string_view::npos) {
-            return std::nullopt;
-        }
-        entries.remove_prefix(colon + 1);
-    }
-}
-
-// The command with its program as a path from the grader's folder, not the run's.
-std::vector<std::string> resolved_command(std::vector<std::string> words) {
-    if (words.front().find('/') != std::string::npos) {
-        words.front() = std::filesystem::absolute(words.front()).string();
-    } else if (const auto found = find_in_path(words.front())) {
-        words.front() = found->string();
-    }
-    return words;
-}
-
 // Where standard error goes: in memory, so that a full disk under the scratch space cannot
 // swallow the solution's own account of what went wrong; else `fallback`. The output cap holds
 // for both.
@@ -210,7 +174,8 @@ std::uint64_t own_hard_limit(int resource) {
 
 OwnLimits own_limits() {
     return {own_hard_limit(RLIMIT_CPU), own_hard_limit(RLIMIT_AS), own_hard_limit(RLIMIT_FSIZE),
-            own_hard_limit(RLIMIT_NPROC), own_hard_limit(RLIMIT_NOFILE)};
+            own_hard_limit(RLIMIT_NPROC), own_hard_limit(RLIMIT_NOFILE),
+            own_hard_limit(RLIMIT_STACK)};
 }
 
 // The init as a program in memory, made once per process and shared by its runners.
@@ -228,6 +193,8 @@ std::string step_name(run_init::Step step) {
     switch (step) {
     case run_init::Step::plan:
         return "reading its plan";
+    case run_init::Step::session:
+        return "starting a session of its own";
     case run_init::Step::user_map:
         return "mapping its user";
     case run_init::Step::process_group:
@@ -248,6 +215,10 @@ std::string step_name(run_init::Step step) {
         return "building its root";
     case run_init::Step::proc:
         return "mounting its /proc";
+    case run_init::Step::keyring:
+        return "joining a session keyring of its own";
+    case run_init::Step::nested_namespaces:
+        return "forbidding user namespaces inside it";
     case run_init::Step::loopback:
         return "bringing up its loopback";
     default:
@@ -461,7 +432,8 @@ public:
         std::optional<StartedInit> init;
         if (isolated_) {
             if (count_group_) {
-                count_group_->set_maximum(limits.processes.hard);
+                // The spawner is in the group too.
+                count_group_->set_maximum(limits.processes.hard + 1);
             }
             init = spawner_->start(encode_plan(plan),
                                    {input.get(), output.get(), error.get(),

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/sched.h>
+#include <linux/keyctl.h>
 #include <linux/securebits.h>
 #include <net/if.h>
 #include <poll.h>
@@ -77,6 +78,17 @@ std::string read_plan() {
     return text;
 }
 
+bool write_text(const char* path, const std::string& text) {
+    const int file = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (file < 0) {
+        return false;
+    }
+    const bool written =
+        ::write(file, text.data(), text.size()) == static_cast<::ssize_t>(text.size());
+    ::close(file);
+    return written;
+}
+
 bool bring_up_loopback() {
     const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (socket < 0) {
@@ -111,6 +123,18 @@ Step step_of(cases::ViewStep::Kind kind) {
     default:
         return Step::view;
     }
+}
+
+// The run's own namespaces, made with the init: its user mapped as root, as the spawner's is (the
+// caller's user outside); no user namespace below it, in which the command would hold every
+// capability again (the limit is this namespace's, whatever /proc shows); its loopback up.
+void set_up_namespaces() {
+    require(write_text("/proc/self/setgroups", "deny") &&
+                write_text("/proc/self/uid_map", cases::id_map_line(0)) &&
+                write_text("/proc/self/gid_map", cases::id_map_line(0)),
+            Step::user_map);
+    require(write_text("/proc/sys/user/max_user_namespaces", "0"), Step::nested_namespaces);
+    require(bring_up_loopback(), Step::loopback);
 }
 
 bool set_limit(int resource, cases::KernelLimit limit) {
@@ -159,6 +183,7 @@ bool drop_capabilities() {
         set_limit(RLIMIT_AS, plan.limits.address_space_bytes) &&
         set_limit(RLIMIT_FSIZE, plan.limits.file_size_bytes) &&
         set_limit(RLIMIT_NOFILE, plan.limits.descriptors) &&
+        set_limit(RLIMIT_STACK, plan.limits.stack_bytes) &&
         (!plan.isolated || set_limit(RLIMIT_NPROC, plan.limits.processes)) &&
         ::chdir(plan.working_folder.c_str()) == 0) {
         ::execv(argv[0], argv);
@@ -189,12 +214,17 @@ int run_as_init(const cases::RunPlan& plan) {
     }
     require(::chdir("/") == 0, Step::plan);
     if (plan.isolated) {
+        set_up_namespaces();
         // Through the machine's /proc, before the view makes it read-only.
         require(cases::bound_namespace_memory(plan.shared_memory_bytes), Step::memory_bounds);
         if (const auto failed = cases::apply_view(plan.view)) {
             fail(step_of(failed->kind), failed->error);
         }
     }
+    // A session keyring of its own, empty: the caller's keys are not the run's to read, and what
+    // the run leaves there goes with its last process. A kernel without keyrings shares none.
+    require(::syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr) >= 0 || errno == ENOSYS,
+            Step::keyring);
     // Nothing of the run may look through this process at the grader's folders or descriptors.
     ::prctl(PR_SET_DUMPABLE, 0);
     if (plan.command.empty()) {
@@ -292,13 +322,11 @@ void reply(pid_t init, int pidfd, int error) {
                                     &pidfd, pidfd >= 0 ? 1 : 0);
 }
 
-// The runner's spawner: started once per runner in a user and a network namespace of its own,
-// it starts each run's init on request, in fresh PID, mount, IPC and UTS namespaces. The init
-// is forked from this small process, so that its command is too; no exec per run.
+// The runner's spawner: started once per runner in a user namespace of its own, it starts each
+// run's init on request, in fresh user, network, PID, mount, IPC and UTS namespaces: nothing of
+// one run (a key in its user keyring, a connection in TIME_WAIT) meets the next. The init is
+// forked from this small process, so that its command is too; no exec per run.
 int serve_runs() {
-    if (!bring_up_loopback()) {
-        return 1;
-    }
     static char plan_text[1 << 20];
     for (;;) {
         int descriptors[cases::run_init::request_descriptor_count];
@@ -328,8 +356,8 @@ int serve_runs() {
         }
         int pidfd = -1;
         clone_args arguments{};
-        arguments.flags =
-            CLONE_PIDFD | CLONE_NEWPID | CLONE_NEWNS | CLONE_NEWIPC | CLONE_NEWUTS;
+        arguments.flags = CLONE_PIDFD | CLONE_NEWUSER | CLONE_NEWNET | CLONE_NEWPID | CLONE_NEWNS |
+                          CLONE_NEWIPC | CLONE_NEWUTS;
         arguments.pidfd = reinterpret_cast<std::uint64_t>(&pidfd);
         arguments.exit_signal = SIGCHLD;
         const long init = ::syscall(SYS_clone3, &arguments, sizeof arguments);

@@ -29,6 +29,7 @@ struct Started {
 enum class Step : std::int32_t {
     none,
     plan,
+    session,
     user_map,
     process_group,
     memory_bounds,
@@ -38,6 +39,8 @@ enum class Step : std::int32_t {
     private_folders,
     working_folder,
     proc,
+    keyring,
+    nested_namespaces,
     loopback,
     start,
     exec,

@@ -50,7 +50,9 @@ bool write_text(const char* path, const std::string& text) {
     ::_exit(127);
 }
 
-// Runs in the new process: only async-signal-safe calls until exec. The user is mapped before exec:
+// Runs in the new process: only async-signal-safe calls until exec. A session of its own first:
+// nothing started from here has a controlling terminal, so that no run can push input into the
+// caller's terminal, change its settings or take its foreground. The user is mapped before exec:
 // the init's program must belong to a user of its namespace, or the kernel would make the init's
 // /proc files, its user map too, the outer root's. The init's descriptors are first moved above
 // the range they go to, so that no dup2 overwrites one still to be moved.
@@ -59,6 +61,9 @@ bool write_text(const char* path, const std::string& text) {
     // The grader dies: its run dies along, even with no init to see the control pipe close.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     const int report = descriptors[run_init::report_descriptor];
+    if (::setsid() < 0) {
+        fail_start(run_init::Step::session, report);
+    }
     if (maps != nullptr && !(write_text("/proc/self/setgroups", "deny") &&
                              write_text("/proc/self/uid_map", maps->user) &&
                              write_text("/proc/self/gid_map", maps->group))) {
@@ -92,7 +97,7 @@ std::optional<StartedInit> start_init(int program, const InitDescriptors& descri
                                       bool namespaces, int group_processes) {
     int pidfd = -1;
     clone_args arguments{};
-    arguments.flags = CLONE_PIDFD | (namespaces ? CLONE_NEWUSER | CLONE_NEWNET : 0);
+    arguments.flags = CLONE_PIDFD | (namespaces ? CLONE_NEWUSER : 0);
     arguments.pidfd = reinterpret_cast<std::uint64_t>(&pidfd);
     arguments.exit_signal = SIGCHLD;
     const IdMaps maps;
@@ -121,8 +126,6 @@ void reap(const StartedInit& init) {
     }
 }
 
-// A network namespace is dear to make, so one serves every run of the runner: nothing of a run
-// lives on in it once its processes are gone.
 Spawner::Spawner(int program, int group_processes) {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {

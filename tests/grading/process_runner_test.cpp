@@ -174,7 +174,9 @@ TEST_P(PosixRunnerTest, FailsOnACommandThatCannotStart) {
         std::string message;
     } table[] = {
         {"no-such-command-here", "cannot run no-such-command-here: No such file or directory"},
-        {input().string(), "cannot run " + input().string() + ": Permission denied"},
+        {input().string(), "cannot run " + input().string() +
+                               ": Permission denied; it lacks its run bit: chmod +x " +
+                               input().string()},
     };
     for (const auto& row : table) {
         try {

@@ -314,7 +314,7 @@ TEST(GradeSolution, UsageAndOwnFailures) {
         {{"--time-limit", "0", "true"},
          "grade-solution: --time-limit takes seconds above 0 up to 3600, not 0"},
         {{"--time-limit", "1.", "true"},
-         "grade-solution: --time-limit takes seconds above 0 up to 3600, not 1."},
+         "grade-solution: --time-limit takes a digit after the point, not 1."},
         {{"--time-limit", "-1", "true"},
          "grade-solution: --time-limit takes seconds above 0 up to 3600, not -1"},
         // Seconds whose microseconds overflow 64 bits, to 0.448384 s without the guard.
@@ -516,6 +516,8 @@ TEST(GradeSolution, RefusesCallerLimitsBelowTheRunsOwn) {
         {"address space", "-v 1048576", "0.3",
          "the hard address space limit (ulimit -v) is 1073741824 bytes, below the 1342177280 "
          "bytes a run needs"},
+        {"stack", "-s 8192", "0.3",
+         "the hard stack limit (ulimit -s) is 8388608 bytes, below the 67108864 bytes a run needs"},
         {"CPU time exactly as needed", "-t 3", "0.3", ""},
         {"CPU time exactly as the default limit needs", "-t 4", "2", ""},
     };
