@@ -385,7 +385,11 @@ public:
     std::optional<std::string> try_set_up() {
         RunPlan plan;
         plan.isolated = true;
-        plan.working_folder = std::filesystem::current_path().string();
+        std::error_code error;
+        plan.working_folder = std::filesystem::current_path(error).string();
+        if (error) {
+            plan.working_folder = "/";
+        }
         plan.view = look_up_view(plan.working_folder, {}, {}, 1 << 20);
         const Descriptor nothing = open_or_fail("/dev/null", O_RDWR, "/dev/null");
         Pipe report;
