@@ -18,7 +18,7 @@ public:
     virtual void line(const std::string& text) = 0;
 };
 
-// How many threads a check of a whole folder uses on this machine.
+// How many threads a check of a whole folder uses: one per CPU it may run on, up to eight.
 unsigned checking_threads();
 
 // Returns 0 if every case holds and no temporary file is left, 1 otherwise. Throws Failure if

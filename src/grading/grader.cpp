@@ -283,7 +283,7 @@ RunSlot make_run_slot(const ScratchFolder& scratch, std::size_t index) {
         throw Failure("cannot make the folder " + root.string() + ": " +
                       (error ? error.message() : "it exists"));
     }
-    return {root / "work", root / "output", root / "error"};
+    return {root / "work", root / "output"};
 }
 
 namespace {
@@ -303,9 +303,8 @@ JudgedRun judge_run(const std::vector<std::string>& command, const RunLimits& li
                     ProcessRunner& runner, const RunSlot& slot,
                     const std::vector<std::filesystem::path>& hidden,
                     const std::optional<std::filesystem::path>& kept_output) {
-    RunRequest request{command,    slot.working_folder, input,
-                       slot.output, slot.error,         limits,
-                       hidden,      caller_folder()};
+    RunRequest request{command, slot.working_folder, input,  slot.output,
+                       limits,  hidden,              caller_folder()};
     std::error_code error;
     if (!std::filesystem::create_directory(request.working_folder, error)) {
         throw Failure("cannot make the working folder " + request.working_folder.string() + ": " +
@@ -375,10 +374,13 @@ std::vector<GradedCase> cases_to_grade(const std::filesystem::path& folder) {
         return folder_cases(folder);
     }
     std::vector<GradedCase> cases;
-    const std::filesystem::path data = folder / package_data_folder;
-    for (const std::string& name : discover_package_cases(folder)) {
+    for (const PackageCase& found : discover_package_cases(folder)) {
+        const std::filesystem::path data = folder / found.data_folder;
+        const std::string& name = found.name;
+        // Named as judges name them: a sample apart from the secret case of the same name.
+        const std::string shown = found.data_folder == package_sample_folder ? "sample/" + name : name;
         // A package's answers follow no case rules: the output limit bounds what can match.
-        cases.push_back({name, data / (name + std::string(package_input_suffix)),
+        cases.push_back({shown, data / (name + std::string(package_input_suffix)),
                          data / (name + std::string(package_answer_suffix)),
                          static_cast<std::size_t>(output_limit_bytes)});
     }

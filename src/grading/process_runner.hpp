@@ -28,8 +28,7 @@ struct RunRequest {
     std::vector<std::string> command; // the program, then its arguments
     std::filesystem::path working_folder;
     std::filesystem::path input;  // becomes standard input
-    std::filesystem::path output; // receives standard output
-    std::filesystem::path error;  // receives standard error where it cannot be kept in memory
+    std::filesystem::path output; // receives standard output, from the grader's end of a pipe
     RunLimits limits;
     // Files and folders whose content an isolated run must not see: the cases folder and the
     // grader's scratch space. What the command names by an absolute path (its program, a
@@ -45,7 +44,7 @@ struct RunRequest {
 inline constexpr std::size_t kept_error_bytes = 4096;
 
 // Why the runner stopped a run before it ended by itself.
-enum class RunStop { none, cpu_time, wall_time, memory };
+enum class RunStop { none, cpu_time, wall_time, memory, output };
 
 struct RunReport {
     bool signalled = false; // killed by a signal (exit_status is then meaningless)

@@ -10,6 +10,7 @@
 #include "grading/interrupts.hpp"
 #include "grading/process_figures.hpp"
 #include "grading/process_runner.hpp"
+#include "grading/run_captures_linux.hpp"
 #include "grading/run_init_image.hpp"
 #include "grading/run_init_protocol.hpp"
 #include "grading/run_plan.hpp"
@@ -124,44 +125,6 @@ Descriptor input_copy(const std::filesystem::path& path) {
     const Descriptor copy = sealed_memory_file("case input", bytes, "the input copy");
     const std::string self = "/proc/self/fd/" + std::to_string(copy.get());
     return open_or_fail(self, O_RDONLY, "the input copy");
-}
-
-// Where standard error goes: in memory, so that a full disk under the scratch space cannot
-// swallow the solution's own account of what went wrong; else `fallback`. The output cap holds
-// for both.
-Descriptor open_error_capture(const std::filesystem::path& fallback) {
-    const int memory = ::memfd_create("standard error", MFD_CLOEXEC);
-    if (memory >= 0) {
-        return Descriptor(memory);
-    }
-    return open_or_fail(fallback, O_RDWR | O_CREAT | O_TRUNC, "the error capture");
-}
-
-void read_back_error(int capture, RunReport& report) {
-    struct stat status {};
-    if (::fstat(capture, &status) != 0) {
-        throw Failure("cannot read the error capture: " + system_reason(errno));
-    }
-    report.error_size = static_cast<std::uint64_t>(status.st_size);
-    report.error_start.resize(
-        static_cast<std::size_t>(std::min<std::uint64_t>(report.error_size, kept_error_bytes)));
-    std::size_t filled = 0;
-    while (filled < report.error_start.size()) {
-        const ::ssize_t got =
-            ::pread(capture, report.error_start.data() + filled, report.error_start.size() - filled,
-                    static_cast<off_t>(filled));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            throw Failure("cannot read the error capture: " + system_reason(errno));
-        }
-        if (got == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(got);
-    }
-    report.error_start.resize(filled);
 }
 
 std::uint64_t own_hard_limit(int resource) {
@@ -428,9 +391,7 @@ public:
         }
 
         const Descriptor input = input_copy(request.input);
-        const Descriptor output =
-            open_or_fail(request.output, O_WRONLY | O_CREAT | O_TRUNC, "the output capture");
-        const Descriptor error = open_error_capture(request.error);
+        RunCaptures captures(request.output, request.limits.output_bytes);
         Pipe report_pipe;
         Pipe control_pipe;
         std::optional<StartedInit> init;
@@ -440,13 +401,14 @@ public:
                 count_group_->set_maximum(limits.processes.hard + 1);
             }
             init = spawner_->start(encode_plan(plan),
-                                   {input.get(), output.get(), error.get(),
+                                   {input.get(), captures.output_end(), captures.error_end(),
                                     report_pipe.write.get(), control_pipe.read.get()});
         } else {
             const Descriptor plan_file = sealed_memory_file("plan", encode_plan(plan), "the plan");
             init = start_plain_init(init_program(),
-                                    {input.get(), output.get(), error.get(), plan_file.get(),
-                                     report_pipe.write.get(), control_pipe.read.get()});
+                                    {input.get(), captures.output_end(), captures.error_end(),
+                                     plan_file.get(), report_pipe.write.get(),
+                                     control_pipe.read.get()});
             if (!init) {
                 throw Failure("cannot start " + request.command.front() + ": " +
                               system_reason(errno));
@@ -454,8 +416,10 @@ public:
         }
         report_pipe.write.close();
         control_pipe.read.close();
-        RunReport report = watch(*init, report_pipe.read, control_pipe.write, request);
-        read_back_error(error.get(), report);
+        captures.close_run_ends();
+        RunReport report = watch(*init, report_pipe.read, control_pipe.write, captures, request);
+        report.error_size = captures.error_size();
+        report.error_start = captures.error_start();
         return report;
     }
 
@@ -468,7 +432,7 @@ public:
 private:
     // Follows the run from its start to the init's end, and states what the run did.
     RunReport watch(const StartedInit& init, Descriptor& report_read, Descriptor& control_write,
-                    const RunRequest& request) {
+                    RunCaptures& captures, const RunRequest& request) {
         const RunLimits& limits = request.limits;
         RunReport report;
         const auto start = std::chrono::steady_clock::now();
@@ -479,6 +443,7 @@ private:
         std::optional<int> group;
         std::uint64_t peak_pages = 0;
         std::chrono::microseconds cpu_seen{0};
+        auto next_look = start;
         bool interrupted = false;
         const auto ask_end = [&](RunStop stop) {
             if (!end_asked) {
@@ -492,9 +457,11 @@ private:
             // The interrupt stays readable: once seen, it is no longer watched.
             pollfd watched[] = {{init.pidfd.get(), POLLIN, 0},
                                 {report_read.get(), POLLIN, 0},
-                                {interrupted ? -1 : interrupt_descriptor(), POLLIN, 0}};
+                                {interrupted ? -1 : interrupt_descriptor(), POLLIN, 0},
+                                {captures.output_ready(), POLLIN, 0},
+                                {captures.error_ready(), POLLIN, 0}};
             const int timeout = static_cast<int>(watch_interval.count());
-            if (::poll(watched, 3, timeout) < 0 && errno != EINTR) {
+            if (::poll(watched, 5, timeout) < 0 && errno != EINTR) {
                 throw Failure("cannot watch the run: " + system_reason(errno));
             }
             if (watched[1].revents != 0) {
@@ -516,6 +483,9 @@ private:
             if (watched[0].revents != 0) {
                 break;
             }
+            if ((watched[3].revents != 0 || watched[4].revents != 0) && captures.take()) {
+                ask_end(RunStop::output);
+            }
             const auto now = std::chrono::steady_clock::now();
             if (watched[2].revents != 0) {
                 interrupted = true;
@@ -531,7 +501,9 @@ private:
                 ask_end(RunStop::wall_time);
                 continue;
             }
-            if (proc.get() >= 0) {
+            // Output wakes the watch at any moment; the look keeps its pace.
+            if (proc.get() >= 0 && now >= next_look) {
+                next_look = now + watch_interval;
                 const RunFigures now_figures =
                     run_figures(read_processes(proc.get(), group), isolated_ ? 1 : init.pid);
                 peak_pages = std::max(peak_pages, now_figures.resident_pages);
@@ -544,6 +516,7 @@ private:
             }
         }
         reap(init);
+        captures.take_rest();
         if (interrupted) {
             stop_if_interrupted();
         }

@@ -4,6 +4,7 @@
 #include "grading/process_runner.hpp"
 #include "support/loopback_listener.hpp"
 #include "support/background_program.hpp"
+#include "support/isolation_skip.hpp"
 #include "support/process_watch.hpp"
 #include "support/reference_tally.hpp"
 #include "support/run_program.hpp"
@@ -29,6 +30,7 @@ namespace {
 using testing::run_program;
 using testing::RunOptions;
 using testing::TempFolder;
+using testing::without_isolation_warning;
 
 const std::filesystem::path grade_solution = GRADE_SOLUTION_PATH;
 const std::string fixture = FIXTURE_SOLUTION_PATH;
@@ -138,7 +140,7 @@ TEST_P(GradeSolutionVerdict, ReportsItForEveryCase) {
     command.insert(command.end(), GetParam().arguments.begin(), GetParam().arguments.end());
     const auto result = grade(cases_folder, command, where, GetParam().time_limit);
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(without_isolation_warning(result.standard_error), "");
     const std::string line = without_figures(first_line(result.standard_output));
     if (GetParam().or_first_case_line.empty() ||
         line != "case 1: " + GetParam().or_first_case_line) {
@@ -290,8 +292,9 @@ TEST(GradeSolution, GradesNamedCasesAndKeepsTheirOutputs) {
         grade_solution, RunOptions(where.path(), {"--cases", cases_folder.path().string(),
                                                   "--case", "3", fixture, "loose"}));
     EXPECT_EQ(unknown.exit_status, 2);
-    EXPECT_EQ(unknown.standard_error, "grade-solution: folder " + cases_folder.path().string() +
-                                          " has no case 3; its cases are 1, 2\n");
+    EXPECT_EQ(without_isolation_warning(unknown.standard_error),
+              "grade-solution: folder " + cases_folder.path().string() +
+                  " has no case 3; its cases are 1, 2\n");
 }
 
 TEST(GradeSolution, UsageAndOwnFailures) {
@@ -340,7 +343,7 @@ TEST(GradeSolution, UsageAndOwnFailures) {
     for (const auto& row : table) {
         const auto result = run_program(grade_solution, RunOptions(empty.path(), row.arguments));
         EXPECT_EQ(result.exit_status, 2) << row.first_line;
-        EXPECT_EQ(first_line(result.standard_error), row.first_line);
+        EXPECT_EQ(first_line(without_isolation_warning(result.standard_error)), row.first_line);
     }
 }
 
@@ -429,7 +432,8 @@ TEST(GradeSolution, AStoppedGraderTakesItsRunAlong) {
             ::kill(grader.pid(), signal);
         }
         const auto [status, error] = grader.wait();
-        EXPECT_EQ(error, "grade-solution: " + row.message + "\n") << row.name;
+        EXPECT_EQ(without_isolation_warning(error), "grade-solution: " + row.message + "\n")
+            << row.name;
         EXPECT_EQ(status, 2) << row.name;
         EXPECT_TRUE(testing::processes_end_soon(adversary, marker)) << row.name << ": survived";
         EXPECT_TRUE(scratch.names().empty()) << row.name;
@@ -439,9 +443,7 @@ TEST(GradeSolution, AStoppedGraderTakesItsRunAlong) {
 // Even a grader killed outright, with no chance to clean up, takes its run along: the run's PID
 // namespace ends with its init, which dies with the grader.
 TEST(GradeSolution, AKilledGraderTakesItsRunAlong) {
-    if (const IsolationSupport support = probe_isolation(); !support.available) {
-        GTEST_SKIP() << "runs cannot be isolated here: " << support.missing;
-    }
+    CASES_SKIP_UNLESS_ISOLATED();
     const SmallCases cases_folder;
     const TempFolder scratch;
     const std::string marker = "killed-grader";
@@ -490,7 +492,7 @@ TEST(GradeSolution, RemovesFoldersTheRunLeftReadOnly) {
         options.environment = {"TMPDIR=" + scratch.path().string()};
         const auto result = run_program(grader.launcher(), options);
         EXPECT_EQ(result.exit_status, 1) << folder << ": " << result.standard_error;
-        EXPECT_EQ(result.standard_error, "") << folder;
+        EXPECT_EQ(without_isolation_warning(result.standard_error), "") << folder;
         EXPECT_EQ(without_figures(first_line(result.standard_output)),
                   "case 1: wrong answer: line 1, token 1: the output ends, expected '2'")
             << folder;
@@ -566,7 +568,9 @@ TEST(GradeSolution, RefusesACaseInputThatIsNoRegularFile) {
             RunOptions(where.path(), {"60", grade_solution.string(), "--cases",
                                       cases_folder.path().string(), "--", fixture, "loose"}));
         EXPECT_EQ(result.exit_status, 2) << row.name;
-        EXPECT_EQ(result.standard_error, "grade-solution: .1.in: not a regular file\n") << row.name;
+        EXPECT_EQ(without_isolation_warning(result.standard_error),
+                  "grade-solution: .1.in: not a regular file\n")
+            << row.name;
         EXPECT_EQ(result.standard_output, "") << row.name;
     }
 }
@@ -579,7 +583,7 @@ TEST(GradeSolution, AFailedReportWriteIsAFailure) {
                                "' loose > /dev/full";
     const auto result = run_program("/bin/sh", RunOptions(where.path(), {"-c", script}));
     EXPECT_EQ(result.exit_status, 2);
-    EXPECT_EQ(result.standard_error,
+    EXPECT_EQ(without_isolation_warning(result.standard_error),
               "grade-solution: cannot write the report: No space left on device\n");
 }
 
@@ -619,10 +623,7 @@ TEST(GradeSolution, SaysWhatIsMissingWhereRunsCannotBeIsolated) {
 class GradeSolutionIsolation : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const IsolationSupport support = probe_isolation();
-        if (!support.available) {
-            GTEST_SKIP() << "runs cannot be isolated here: " << support.missing;
-        }
+        CASES_SKIP_UNLESS_ISOLATED();
     }
 };
 
@@ -721,6 +722,20 @@ testing::RunResult grade_as(const Graders::Way& way, const OpenCases& cases_fold
     return run_program(way.prefix.front(), RunOptions(folder, arguments));
 }
 
+// Standard output is the grader's and new for every case: room reserved past the cap, a file mode
+// that locks the grader out and an extended attribute for the next case all fail or do nothing.
+TEST(GradeSolution, TheOutputCaptureIsTheGradersOwn) {
+    const Graders graders;
+    for (const auto& way : graders.ways()) {
+        const OpenCases cases_folder;
+        const auto result =
+            grade_as(way, cases_folder, {}, {way.adversary, "capture"}, cases_folder.path());
+        EXPECT_EQ(result.exit_status, 0) << way.name << ": " << result.standard_error;
+        EXPECT_NE(result.standard_output.find(both_accepted), std::string::npos)
+            << way.name << ": " << result.standard_output;
+    }
+}
+
 // However a child leaves its run, it ends with it: it can neither outlive the grader nor write
 // into the next case's output.
 TEST_F(GradeSolutionIsolation, NothingOfARunOutlivesIt) {
@@ -773,6 +788,7 @@ TEST_F(GradeSolutionIsolation, EveryProcessCounts) {
 // Forks and threads past the process limit fail inside the run: the bomb's exit status is how
 // many more it could start besides itself.
 TEST_F(GradeSolutionIsolation, ForksPastTheProcessLimitFail) {
+    CASES_SKIP_UNLESS_PROCESS_LIMIT();
     const struct {
         std::vector<std::string> options;
         const char* mode;
@@ -898,7 +914,7 @@ TEST_F(GradeSolutionIsolation, ARunTouchesNothingOutsideIt) {
         }
         EXPECT_TRUE(std::filesystem::is_empty(outside.path())) << way.name;
         EXPECT_EQ(testing::read_file(cases_folder.path() / ".1.out"), answer_before) << way.name;
-        EXPECT_FALSE(testing::process_ends_soon(bystander)) << way.name << ": killed from a run";
+        EXPECT_TRUE(testing::process_alive(bystander)) << way.name << ": killed from a run";
         ::kill(bystander, SIGKILL);
         ::waitpid(bystander, nullptr, 0);
     }

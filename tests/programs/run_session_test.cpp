@@ -3,6 +3,7 @@
 // runs as the caller and, where the caller is root, also as nobody.
 #include "case_files/case_format.hpp"
 #include "grading/process_runner.hpp"
+#include "support/isolation_skip.hpp"
 #include "support/reference_tally.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_folder.hpp"
@@ -89,10 +90,7 @@ std::vector<std::string> grader_arguments(const Graders::Way& way, const OpenCas
 class RunSession : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const IsolationSupport support = probe_isolation();
-        if (!support.available) {
-            GTEST_SKIP() << "runs cannot be isolated here: " << support.missing;
-        }
+        CASES_SKIP_UNLESS_ISOLATED();
     }
 };
 
