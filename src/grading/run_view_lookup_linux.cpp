@@ -1,6 +1,9 @@
 #include "grading/run_view_lookup_linux.hpp"
 
+#include <cstdlib>
 #include <fcntl.h>
+#include <iterator>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +49,24 @@ std::string mount_table() {
     return text;
 }
 
+// The tree a program found in a bin, sbin or shims folder was installed in (a version manager's
+// shims run programs from there): below the root's own folders, and not a home folder itself.
+std::optional<std::string> installation_prefix(const std::vector<std::string>& command) {
+    if (command.empty() || command.front().empty() || command.front().front() != '/') {
+        return std::nullopt;
+    }
+    const std::filesystem::path folder = std::filesystem::path(command.front()).parent_path();
+    const std::filesystem::path prefix = folder.parent_path();
+    const std::string name = folder.filename().string();
+    const char* const home = std::getenv("HOME");
+    if ((name != "bin" && name != "sbin" && name != "shims") ||
+        std::distance(prefix.begin(), prefix.end()) < 3 ||
+        (home != nullptr && std::filesystem::path(home) == prefix)) {
+        return std::nullopt;
+    }
+    return real_path(prefix);
+}
+
 } // namespace
 
 std::vector<ViewStep> look_up_view(const std::filesystem::path& folder,
@@ -75,6 +96,9 @@ std::vector<ViewStep> look_up_view(const std::filesystem::path& folder,
             const std::string place = real_path(word);
             request.named.push_back({place, kind_of(place)});
         }
+    }
+    if (const auto prefix = installation_prefix(command)) {
+        request.named.push_back({*prefix, PathKind::folder});
     }
     request.mounts = parse_mount_table(mount_table());
     request.folder_bytes = folder_bytes;
