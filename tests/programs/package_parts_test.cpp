@@ -20,6 +20,7 @@ using testing::RunOptions;
 using testing::TempFolder;
 using testing::write_file;
 
+const std::filesystem::path check_cases = CHECK_CASES_PATH;
 const std::filesystem::path export_package = EXPORT_PACKAGE_PATH;
 const std::filesystem::path gen_cases = GEN_CASES_PATH;
 const std::filesystem::path grade_solution = GRADE_SOLUTION_PATH;
@@ -400,6 +401,37 @@ TEST_F(PackageParts, KeepsASubmissionOnlyIfItEarnsItsVerdict) {
     EXPECT_NE(broken.standard_output.find("submission accepted/broken.cpp: does not build: "),
               std::string::npos)
         << broken.standard_output;
+}
+
+// The package is verified as what it is, with check-cases' own tally: an answer changed after the
+// export is found, and named as the package names it.
+TEST_F(PackageParts, CheckCasesVerifiesAPackageAndFindsAChangedAnswer) {
+    ASSERT_EQ(run({"--sample", "1", "subsetsum"}).exit_status, 0);
+    const auto checked = run_program(check_cases, RunOptions(out_.path(), {"subsetsum"}));
+    EXPECT_EQ(checked.exit_status, 0) << checked.standard_output << checked.standard_error;
+    EXPECT_EQ(checked.standard_output.rfind("case data/sample/01: ok, best multiplicity 1, 2 sums\n"
+                                            "case data/secret/02: ok, best multiplicity 4, 1 sum\n"
+                                            "case data/secret/16: ok, ",
+                                            0),
+              0U)
+        << checked.standard_output;
+    EXPECT_TRUE(checked.standard_output.ends_with(
+        "\ninputs 16 to 30 are the generator's own cases\n17 of 17 cases verified\n"));
+
+    const std::filesystem::path answer = out_.path() / "subsetsum/data/secret/16.ans";
+    std::string changed = read_file(answer);
+    changed[changed.size() - 2] = changed[changed.size() - 2] == '0' ? '1' : '0';
+    write_file(answer, changed);
+    write_file(out_.path() / "subsetsum/data/sample/01.ans", "1\n0  5\n");
+    const auto refused = run_program(check_cases, RunOptions(out_.path(), {"subsetsum"}));
+    EXPECT_EQ(refused.exit_status, 1);
+    EXPECT_NE(refused.standard_output.find("\ncase data/secret/16: data/secret/16.ans: line 2, "),
+              std::string::npos)
+        << refused.standard_output;
+    EXPECT_NE(refused.standard_output.find("case data/sample/01: data/sample/01.ans: line 2, "
+                                           "column 3: two spaces"),
+              std::string::npos);
+    EXPECT_NE(refused.standard_output.find("\n15 of 17 cases verified\n"), std::string::npos);
 }
 
 } // namespace
