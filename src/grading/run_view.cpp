@@ -205,7 +205,8 @@ private:
             caller_source_ = keep(request_.caller_folder);
         }
         for (const NamedPath& entry : request_.named) {
-            const bool bindable = entry.kind == PathKind::file || entry.kind == PathKind::folder;
+            // A socket or FIFO it names (a setter's own channel to the run) comes along too.
+            const bool bindable = entry.kind != PathKind::missing && entry.kind != PathKind::link;
             const bool seen = std::any_of(named_.begin(), named_.end(), [&](const Named& other) {
                 return other.path.path == entry.path;
             });

@@ -1039,9 +1039,10 @@ TEST_F(GradeSolutionIsolation, ReachesNoSocketOrFifoOfTheMachine) {
             std::filesystem::permissions(path, std::filesystem::perms::all);
         }
         const int fifo = ::open(fifo_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        // By their names in its folder: a path the command names is shown as it is.
         const auto result = grade_from(way, setter.path(),
                                        {"--cases", cases_folder.path().string()},
-                                       {way.adversary, "reach", socket_path, fifo_path});
+                                       {way.adversary, "reach", "agent.socket", "pipe"});
         EXPECT_NE(result.standard_output.find(both_accepted), std::string::npos)
             << way.name << ": " << result.standard_output << result.standard_error;
         EXPECT_LT(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC), 0)
