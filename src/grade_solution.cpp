@@ -147,10 +147,11 @@ int grade(const std::vector<std::string>& words) {
     cases::install_interrupt_handling(); // SIGPIPE too: the run's init puts it back
     cases::require_own_limits(cases::run_limits(settings));
     const cases::IsolationSupport isolation = cases::probe_isolation();
-    if (const std::string warning = cases::isolation_warning(isolation); !warning.empty()) {
+    const std::string warning = cases::isolation_warning(isolation);
+    if (!warning.empty()) {
         std::fprintf(stderr, "grade-solution: %s\n", warning.c_str());
     }
-    if (require_isolation && !isolation.missing.empty()) {
+    if (require_isolation && !warning.empty()) {
         return 2;
     }
     // One runner per worker thread, each used by that thread alone. They are made here, in the

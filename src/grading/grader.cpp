@@ -262,12 +262,26 @@ ScratchFolder::~ScratchFolder() {
 }
 
 std::string isolation_warning(const IsolationSupport& support) {
+    const std::string cpu =
+        support.cpu_missing.empty()
+            ? ""
+            : "the CPU time of children that the kernel reaps at once is not counted (" +
+                  support.cpu_missing + ")";
     if (!support.available) {
         return "runs cannot be isolated (" + support.missing +
                "): a run sees the case files and the whole system, may leave processes behind "
-               "and has no process limit";
+               "and has no process limit" +
+               (cpu.empty() ? "" : ", and " + cpu);
     }
-    return support.missing;
+    std::string warning;
+    if (!support.process_limit_missing.empty()) {
+        warning = "the process limit does not hold: the kernel exempts root from it, and " +
+                  support.process_limit_missing;
+    }
+    if (!cpu.empty()) {
+        warning += (warning.empty() ? "" : "; ") + cpu;
+    }
+    return warning;
 }
 
 std::filesystem::path default_scratch_parent() {

@@ -68,11 +68,14 @@ public:
 
 #ifndef _WIN32
 // Whether runs can be isolated here (namespaces of their own, their ends seen through a pidfd),
-// and which guarantee is missing, if any: why runs cannot be isolated, or (with isolation) that
-// the process limit cannot be held.
+// and which guarantee is missing, if any: why runs cannot be isolated, why (with isolation) a
+// root caller's process limit cannot be held, why the CPU time of children that the kernel
+// reaps at once cannot be counted (no control group to count it in). Empty where it holds.
 struct IsolationSupport {
     bool available = false;
     std::string missing; // "no namespaces of their own here: Operation not permitted"
+    std::string process_limit_missing; // "no pids hierarchy, nor a pids controller in cgroup v2"
+    std::string cpu_missing;           // "no cgroup v2 hierarchy, and no cpuacct hierarchy"
 };
 
 // Throws Failure when the caller's own hard limits are below what a run with `limits` needs:
@@ -85,6 +88,12 @@ IsolationSupport probe_isolation();
 // A runner that isolates its runs as `support` says. Any number of runners may run at once, one
 // thread each. The interrupt handling (interrupts.hpp) is installed by the caller.
 std::unique_ptr<ProcessRunner> make_posix_runner(const IsolationSupport& support);
+
+// The same, with its control groups made below `places` (run_groups_linux.hpp) instead of the
+// caller's own groups: for tests of each kind of group.
+struct GroupPlaces;
+std::unique_ptr<ProcessRunner> make_posix_runner(const IsolationSupport& support,
+                                                 const GroupPlaces& places);
 #endif
 
 } // namespace cases

@@ -5,6 +5,7 @@
 #include "case_files/case_format.hpp"
 #include "failure.hpp"
 #include "grading/process_runner.hpp"
+#include "grading/run_groups_linux.hpp"
 #include "support/isolation_skip.hpp"
 #include "support/loopback_listener.hpp"
 #include "support/process_watch.hpp"
@@ -72,7 +73,9 @@ class PosixRunnerTest : public RunnerTest, public ::testing::WithParamInterface<
 protected:
     PosixRunnerTest() {
         if (!GetParam() || isolation().available) {
-            runner_ = make_posix_runner({GetParam(), ""});
+            IsolationSupport support;
+            support.available = GetParam();
+            runner_ = make_posix_runner(support);
         }
     }
     void SetUp() override {
@@ -121,6 +124,42 @@ TEST_P(PosixRunnerTest, CountsChildrenThatAreNeverReaped) {
     const RunReport report = run({adversary, "spinners"}, patient_limits);
     EXPECT_EQ(report.stop, RunStop::cpu_time);
     EXPECT_GE(report.cpu_time, 300ms);
+}
+
+// A parent that ignores SIGCHLD has its children reaped by the kernel at once, and their time
+// reaches no parent's figure: the run's control group counts it, in each kind of group this
+// machine has. A hundred pairs of 20 ms children under a limit of 1 s.
+TEST_P(PosixRunnerTest, CountsChildrenThatTheKernelReaps) {
+    const GroupPlaces own = own_group_places();
+    const struct {
+        const char* kind;
+        GroupPlaces places;
+    } table[] = {
+        {"cgroup v2", {own.unified, own.pids, ""}},
+        {"v1 cpuacct", {"", own.pids, own.cpuacct}},
+    };
+    RunLimits limits = patient_limits;
+    limits.cpu_time = 1s;
+    std::string missing;
+    int counted = 0;
+    for (const auto& row : table) {
+        if (const auto groups = RunGroups::make(system_group_tree(), row.places, false);
+            !groups->counts_cpu()) {
+            missing += std::string(row.kind) + ": " + groups->missing_cpu() + "; ";
+            continue;
+        }
+        IsolationSupport support;
+        support.available = GetParam();
+        const auto runner = make_posix_runner(support, row.places);
+        ++counted;
+        const RunReport report =
+            RunnerTest::run(*runner, {adversary, "reaped-burners", "100"}, limits);
+        EXPECT_EQ(report.stop, RunStop::cpu_time) << row.kind;
+        EXPECT_GE(report.cpu_time, 1s) << row.kind;
+    }
+    if (counted == 0) {
+        GTEST_SKIP() << "no control group counts them here: " << missing;
+    }
 }
 
 TEST_P(PosixRunnerTest, StopsASleepOnTheWallClock) {

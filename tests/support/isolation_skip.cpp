@@ -20,7 +20,11 @@ const std::string& why_runs_are_not_isolated() {
 }
 
 const std::string& why_the_process_limit_does_not_hold() {
-    return support().missing;
+    return support().available ? support().process_limit_missing : support().missing;
+}
+
+const std::string& why_reaped_children_are_not_counted() {
+    return support().cpu_missing;
 }
 
 std::string without_isolation_warning(const std::string& standard_error) {
