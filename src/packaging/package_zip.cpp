@@ -1,15 +1,13 @@
 #include "packaging/package_zip.hpp"
 
 #include "failure.hpp"
+#include "system/parallel_loop.hpp"
+#include "system/usable_cpus.hpp"
 
-#include <atomic>
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <zip.h>
 #include <zlib.h>
-
-#include "system/usable_cpus.hpp"
 
 namespace cases {
 
@@ -66,29 +64,13 @@ Deflated deflated(const std::string& content, int level) {
 // files are deflated on as many threads as there are CPUs, each taking the next file left.
 std::vector<Deflated> deflate_all(const std::vector<PackageFile>& files, int level) {
     std::vector<Deflated> results(files.size());
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false};
-    const auto work = [&] {
-        try {
-            for (std::size_t index; (index = next++) < files.size();) {
-                if (!files[index].is_folder) {
-                    results[index] = deflated(files[index].content, level);
-                }
+    run_in_parallel(files.size(), usable_cpus(), [&](std::size_t, const auto& take) {
+        while (const auto index = take()) {
+            if (!files[*index].is_folder) {
+                results[*index] = deflated(files[*index].content, level);
             }
-        } catch (const Failure&) {
-            failed = true;
         }
-    };
-    {
-        std::vector<std::jthread> threads;
-        for (unsigned count = 1; count < usable_cpus() && count < files.size(); ++count) {
-            threads.emplace_back(work);
-        }
-        work();
-    }
-    if (failed) {
-        fail("deflate failed");
-    }
+    });
     return results;
 }
 
