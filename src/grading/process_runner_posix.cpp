@@ -8,6 +8,7 @@
 #include "failure.hpp"
 #include "grading/command_path_posix.hpp"
 #include "grading/interrupts.hpp"
+#include "grading/process_figures.hpp"
 #include "grading/process_runner.hpp"
 #include "grading/run_captures_linux.hpp"
 #include "grading/run_groups_linux.hpp"
@@ -288,6 +289,7 @@ private:
         std::optional<int> group;
         WatchState state;
         auto next_look = start;
+        std::optional<ProportionalLook> proportional;
         bool interrupted = false;
         const auto ask_end = [&](RunStop stop) {
             if (!end_asked) {
@@ -346,10 +348,18 @@ private:
             // Output wakes the watch at any moment; the look at the figures keeps its pace.
             if (proc.get() >= 0 && now >= next_look) {
                 next_look = now + watch_interval;
-                const ProcessesLook processes =
-                    look_at_processes(proc.get(), group, isolated_ ? 1 : init.pid);
+                const int init_pid = isolated_ ? 1 : init.pid;
+                const ProcessesLook processes = look_at_processes(proc.get(), group, init_pid);
                 look.processes_cpu = processes.cpu_time;
-                look.processes_memory = processes.resident_bytes;
+                look.processes_memory = charged_memory(processes.resident_bytes, proportional);
+                // Shared pages may fit where their sum does not: then they are counted once.
+                if (*look.processes_memory > request.limits.memory_bytes &&
+                    processes.processes > 1) {
+                    proportional = ProportionalLook{
+                        look_at_proportional_sets(proc.get(), group, init_pid),
+                        processes.resident_bytes};
+                    look.processes_memory = charged_memory(processes.resident_bytes, proportional);
+                }
                 look.group_cpu = groups_->cpu_time();
                 look.group_memory = groups_->memory_now();
             }
