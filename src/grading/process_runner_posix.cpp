@@ -498,8 +498,11 @@ IsolationSupport probe_isolation() {
                                        "had"};
     support.cpu = {cpu_missing.empty(),
                    cpu_missing.empty() ? ""
-                                       : "children that the kernel reaps at once are counted by no "
-                                         "figure (" + cpu_missing + ")"};
+                                       : "children that the kernel reaps at once are not counted (" +
+                                             cpu_missing +
+                                             "; a control group of its own counts them: run "
+                                             "under systemd-run --user --scope -p Delegate=yes, "
+                                             "or as root)"};
     support.memory = {memory_counted,
                       memory_counted
                           ? ""

@@ -50,6 +50,8 @@ TEST(IsolationReport, WarnsOfWhatGradingReliesOn) {
     uncounted.memory = {false, "WHY"};
     IsolationSupport unseen = unlimited;
     unseen.cpu = {false, "REAPED"};
+    IsolationSupport refused_unseen = refused;
+    refused_unseen.cpu = {false, "REAPED"};
     const std::string not_isolated =
         "runs cannot be isolated (CAUSE: REMEDY): a run sees the case files and the whole system, "
         "can signal the caller's processes, may leave processes behind and has no process limit";
@@ -68,6 +70,8 @@ TEST(IsolationReport, WarnsOfWhatGradingReliesOn) {
         {"no process limit nor CPU", unseen, false,
          "the process limit does not hold: WHY; the CPU time of every process does not hold: "
          "REAPED"},
+        {"not isolated nor CPU", refused_unseen, false,
+         not_isolated + "; the CPU time of every process does not hold: REAPED"},
         {"all held", everything_holds(), true, ""},
         {"memory alone missing", uncounted, false, ""},
     };
