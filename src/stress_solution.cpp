@@ -226,7 +226,7 @@ int stress(const std::vector<std::string>& words) {
     }
     cases::StressSettings settings;
     settings.seed = seed_from_clock();
-    unsigned jobs = cases::usable_cpu_count();
+    unsigned jobs = cases::usable_cpus();
     if (const auto refused = take_settings(scanned, settings, jobs)) {
         return cases::usage_error(program, *refused);
     }

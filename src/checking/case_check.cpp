@@ -2,6 +2,7 @@
 
 #include "checking/provenance.hpp"
 #include "failure.hpp"
+#include "system/usable_cpus.hpp"
 
 #include <algorithm>
 #include <array>
@@ -157,13 +158,18 @@ bool is_written_answer(std::string_view text, const Answer& answer) {
                                         sums.subspan(first, end - first));
     };
     {
-        std::vector<std::jthread> helpers;
+        // A part beyond the CPUs this process may use is compared here, after the others start.
+        const std::size_t helpers = std::min<std::size_t>(parts, usable_cpus()) - 1;
+        std::vector<std::jthread> started;
         for (std::size_t part = 1; part < parts; ++part) {
-            try {
-                helpers.emplace_back(compare_part, part);
-            } catch (const std::system_error&) { // no thread to be had: compared here instead
-                compare_part(part);
+            if (part <= helpers) {
+                try {
+                    started.emplace_back(compare_part, part);
+                    continue;
+                } catch (const std::system_error&) { // no thread to be had: compared here
+                }
             }
+            compare_part(part);
         }
         compare_part(0);
     }

@@ -1,24 +1,29 @@
 #include "checking/folder_check.hpp"
 
 #include "case_files/case_discovery.hpp"
+#include "case_files/package_layout.hpp"
 #include "checking/case_check.hpp"
+#include "checking/package_check.hpp"
 #include "checking/provenance.hpp"
 #include "failure.hpp"
+#include "system/usable_cpus.hpp"
 
 #include <algorithm>
 #include <system_error>
-#include <thread>
 
 namespace cases {
 
 // Each thread keeps a tally of some 0.6 MB: eight of them check the fifteen generated cases in
 // two rounds, within 8 MB in all.
 unsigned checking_threads() {
-    return std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
+    return std::clamp(usable_cpus(), 1U, 8U);
 }
 
 int check_folder(const std::filesystem::path& folder, CaseFileSource& files, DrawSource& draws,
                  unsigned threads, Report& report) {
+    if (is_package_folder(folder)) {
+        return check_package(folder, files, draws, threads, report);
+    }
     const CaseFolder found = discover_cases(folder);
     // A folder that can be listed but not entered would fail every file for the same reason.
     std::error_code error;

@@ -38,8 +38,20 @@ std::optional<std::uint64_t> parse_mebibytes(std::string_view text) {
 }
 
 std::string time_limit_refusal(std::string_view value) {
-    return "--time-limit takes seconds above 0 up to " +
-           std::to_string(longest_time_limit.count() / 1'000'000) + ", not " + std::string(value);
+    // The rule of the form first, where the value broke it: "1." is no number above 0 to fix.
+    const std::size_t point = value.find('.');
+    std::string rule = "seconds above 0 up to " +
+                       std::to_string(longest_time_limit.count() / 1'000'000);
+    if (point != std::string_view::npos) {
+        if (point == 0) {
+            rule = "a digit before the point";
+        } else if (point + 1 == value.size()) {
+            rule = "a digit after the point";
+        } else if (value.size() - point - 1 > 6) {
+            rule = "at most six decimals";
+        }
+    }
+    return "--time-limit takes " + rule + ", not " + std::string(value);
 }
 
 std::string memory_limit_refusal(std::string_view value) {

@@ -19,7 +19,7 @@ std::optional<std::chrono::microseconds> parse_seconds(std::string_view text);
 // 1 to largest_memory_limit_mib.
 std::optional<std::uint64_t> parse_mebibytes(std::string_view text);
 
-// What the usage errors of both options say about a refused value.
+// What the usage errors of both options say about a refused value: the rule it breaks.
 std::string time_limit_refusal(std::string_view value);
 std::string memory_limit_refusal(std::string_view value);
 

@@ -1,6 +1,7 @@
-// The command lines of the programs read one way: options first, each that
-// takes a value followed by it, "--" or the first word that is no option ending them, and
-// --help, -h and --version answered before anything else is judged.
+// The command lines of the programs read one way: options first, each that takes a value followed
+// by it or joined to it by "=" (--cases=FOLDER), "--" or the first word that is no option ending
+// them, and --help, -h and --version answered before anything else is judged. An unknown option
+// is named with the one it most likely stands for.
 #pragma once
 
 #include <chrono>

@@ -135,8 +135,7 @@ struct EndedRun {
 EndedRun run_in_slot(const std::vector<std::string>& command, const RunLimits& limits,
                      const std::filesystem::path& input, ProcessRunner& runner,
                      const RunSlot& slot, const std::vector<std::filesystem::path>& hidden) {
-    RunRequest request{command,     slot.working_folder, input, slot.output,
-                       slot.error,  limits,              hidden};
+    RunRequest request{command, slot.working_folder, input, slot.output, limits, hidden};
     std::error_code error;
     if (!std::filesystem::create_directory(request.working_folder, error)) {
         throw Failure("cannot make the working folder " + request.working_folder.string() + ": " +
@@ -290,12 +289,26 @@ ScratchFolder::~ScratchFolder() {
 }
 
 std::string isolation_warning(const IsolationSupport& support) {
+    const std::string cpu =
+        support.cpu_missing.empty()
+            ? ""
+            : "the CPU time of children that the kernel reaps at once is not counted (" +
+                  support.cpu_missing + ")";
     if (!support.available) {
         return "runs cannot be isolated (" + support.missing +
                "): a run sees the case files and the whole system, may leave processes behind "
-               "and has no process limit";
+               "and has no process limit" +
+               (cpu.empty() ? "" : ", and " + cpu);
     }
-    return support.missing;
+    std::string warning;
+    if (!support.process_limit_missing.empty()) {
+        warning = "the process limit does not hold: the kernel exempts root from it, and " +
+                  support.process_limit_missing;
+    }
+    if (!cpu.empty()) {
+        warning += (warning.empty() ? "" : "; ") + cpu;
+    }
+    return warning;
 }
 
 std::filesystem::path default_scratch_parent() {
@@ -311,7 +324,7 @@ RunSlot make_run_slot(const ScratchFolder& scratch, std::size_t index) {
         throw Failure("cannot make the folder " + root.string() + ": " +
                       (error ? error.message() : "it exists"));
     }
-    return {root / "work", root / "output", root / "error"};
+    return {root / "work", root / "output"};
 }
 
 JudgedRun judge_run(const std::vector<std::string>& command, const RunLimits& limits,
@@ -389,10 +402,13 @@ std::vector<GradedCase> cases_to_grade(const std::filesystem::path& folder) {
         return folder_cases(folder);
     }
     std::vector<GradedCase> cases;
-    const std::filesystem::path data = folder / package_data_folder;
-    for (const std::string& name : discover_package_cases(folder)) {
+    for (const PackageCase& found : discover_package_cases(folder)) {
+        const std::filesystem::path data = folder / found.data_folder;
+        const std::string& name = found.name;
+        // Named as judges name them: a sample apart from the secret case of the same name.
+        const std::string shown = found.data_folder == package_sample_folder ? "sample/" + name : name;
         // A package's answers follow no case rules: the output limit bounds what can match.
-        cases.push_back({name, data / (name + std::string(package_input_suffix)),
+        cases.push_back({shown, data / (name + std::string(package_input_suffix)),
                          data / (name + std::string(package_answer_suffix)),
                          static_cast<std::size_t>(output_limit_bytes)});
     }

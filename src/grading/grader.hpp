@@ -41,7 +41,8 @@ struct GradedCase {
     std::size_t answer_size_limit;
 };
 
-// The cases of a package (with data/secret/NAME.in and NAME.ans, in the order of their names) or
+// The cases of a package (data/sample/NAME.in with NAME.ans, reported as "sample/NAME", then
+// data/secret/NAME.in with NAME.ans, each folder in the order of its names) or
 // of a case folder (".N.in" with ".N.out", in ascending N). Throws Failure for a folder without
 // cases, or a case that lacks one of its files or whose number is too large.
 std::vector<GradedCase> cases_to_grade(const std::filesystem::path& folder);
@@ -77,11 +78,10 @@ private:
     std::filesystem::path path_;
 };
 
-// A runner's own part of the scratch space: the working folder of its runs and their captures.
+// A runner's own part of the scratch space: the working folder of its runs and their output.
 struct RunSlot {
     std::filesystem::path working_folder;
     std::filesystem::path output;
-    std::filesystem::path error;
 };
 
 // The slot numbered `index` in `scratch`. Throws Failure if it cannot be made.

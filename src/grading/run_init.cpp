@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <linux/sched.h>
+#include <linux/keyctl.h>
 #include <linux/securebits.h>
 #include <net/if.h>
 #include <poll.h>
@@ -109,6 +111,17 @@ bool mount_private_folder(const std::string& path, std::uint64_t bytes, const ch
     return ::mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
 }
 
+bool write_text(const char* path, const std::string& text) {
+    const int file = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (file < 0) {
+        return false;
+    }
+    const bool written =
+        ::write(file, text.data(), text.size()) == static_cast<::ssize_t>(text.size());
+    ::close(file);
+    return written;
+}
+
 bool bring_up_loopback() {
     const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (socket < 0) {
@@ -179,6 +192,18 @@ bool put_back(const std::vector<KeptPath>& kept, const std::string& folder) {
     return true;
 }
 
+// The run's own namespaces, made with the init: its user mapped as root, as the spawner's is (the
+// caller's user outside); no user namespace below it, in which the command would hold every
+// capability again (the limit is this namespace's, whatever /proc shows); its loopback up.
+void set_up_namespaces() {
+    require(write_text("/proc/self/setgroups", "deny") &&
+                write_text("/proc/self/uid_map", cases::id_map_line(0)) &&
+                write_text("/proc/self/gid_map", cases::id_map_line(0)),
+            Step::user_map);
+    require(write_text("/proc/sys/user/max_user_namespaces", "0"), Step::nested_namespaces);
+    require(bring_up_loopback(), Step::loopback);
+}
+
 // The run's view (its user is mapped before the init starts): the case files and the scratch
 // space covered, everything else read-only, a private working folder and /tmp, its own /proc
 // and its own loopback network.
@@ -241,8 +266,85 @@ bool drop_capabilities() {
            ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
 }
 
-// In the forked command process, up to its exec: a failure goes to `exec_report` as errno.
+// Why the command did not reach its exec, sent back to the init through a pipe.
+struct StartFailure {
+    Step step;
+    int error;
+};
+
+[[noreturn]] void fail_command(Step step, int exec_report) {
+    const StartFailure failure{step, errno};
+    [[maybe_unused]] const auto written = ::write(exec_report, &failure, sizeof failure);
+    ::_exit(127);
+}
+
+bool is_open(int descriptor) {
+    return ::fcntl(descriptor, F_GETFD) >= 0;
+}
+
+// The run groups the init was given, noted before it opens anything that could take a free
+// place among their descriptors.
+struct GivenGroups {
+    bool unified = false;
+    bool task_lists[std::size(cases::run_init::task_list_descriptors)] = {};
+};
+GivenGroups given_groups;
+
+void note_given_groups() {
+    given_groups.unified = is_open(cases::run_init::unified_group_descriptor);
+    for (std::size_t index = 0; index < std::size(given_groups.task_lists); ++index) {
+        given_groups.task_lists[index] = is_open(cases::run_init::task_list_descriptors[index]);
+    }
+}
+
+// Set where the kernel could not fork the command into its v2 group: it moves itself there.
+bool command_moves_into_unified_group = false;
+
+// Forks the command, straight into the run's cgroup v2 group where it has one: a move after the
+// fork waits for a lock over every thread group of the system.
+pid_t fork_command() {
+    if (!given_groups.unified) {
+        return ::fork();
+    }
+    clone_args arguments{};
+    arguments.flags = CLONE_INTO_CGROUP;
+    arguments.exit_signal = SIGCHLD;
+    arguments.cgroup = cases::run_init::unified_group_descriptor;
+    const long pid = ::syscall(SYS_clone3, &arguments, sizeof arguments);
+    if (pid >= 0 || (errno != ENOSYS && errno != E2BIG && errno != EINVAL)) {
+        return static_cast<pid_t>(pid);
+    }
+    command_moves_into_unified_group = true; // a kernel older than CLONE_INTO_CGROUP
+    return ::fork();
+}
+
+// The command enters the run groups before it can start anything, so that they hold every
+// process of the run and nothing else.
+bool enter_groups() {
+    if (command_moves_into_unified_group) {
+        const int procs = ::openat(cases::run_init::unified_group_descriptor, "cgroup.procs",
+                                   O_WRONLY | O_CLOEXEC);
+        if (procs < 0 || ::write(procs, "0", 1) != 1) {
+            return false;
+        }
+        ::close(procs);
+    }
+    // "0": the writer itself. Its one thread goes through "tasks", which the kernel moves
+    // without the lock over all thread groups that "cgroup.procs" takes.
+    for (std::size_t index = 0; index < std::size(given_groups.task_lists); ++index) {
+        if (given_groups.task_lists[index] &&
+            ::write(cases::run_init::task_list_descriptors[index], "0", 1) != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// In the forked command process, up to its exec: a failure goes to `exec_report`.
 [[noreturn]] void start_command(const cases::RunPlan& plan, char* const* argv, int exec_report) {
+    if (!enter_groups()) {
+        fail_command(Step::groups, exec_report);
+    }
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -251,9 +353,7 @@ bool drop_capabilities() {
         ::signal(signal, SIG_DFL);
     }
     if (plan.isolated && !(drop_capabilities() && cases::refuse_unbounded_memory())) {
-        const int failure = errno;
-        [[maybe_unused]] const auto written = ::write(exec_report, &failure, sizeof failure);
-        ::_exit(127);
+        fail_command(Step::exec, exec_report);
     }
     if (!plan.isolated) {
         ::setpgid(0, 0);
@@ -262,13 +362,12 @@ bool drop_capabilities() {
         set_limit(RLIMIT_AS, plan.limits.address_space_bytes) &&
         set_limit(RLIMIT_FSIZE, plan.limits.file_size_bytes) &&
         set_limit(RLIMIT_NOFILE, plan.limits.descriptors) &&
+        set_limit(RLIMIT_STACK, plan.limits.stack_bytes) &&
         (!plan.isolated || set_limit(RLIMIT_NPROC, plan.limits.processes)) &&
         ::chdir(plan.working_folder.c_str()) == 0) {
         ::execv(argv[0], argv);
     }
-    const int failure = errno;
-    [[maybe_unused]] const auto written = ::write(exec_report, &failure, sizeof failure);
-    ::_exit(127);
+    fail_command(Step::exec, exec_report);
 }
 
 // Kills every process of the run but this one, and reaps them all.
@@ -286,16 +385,24 @@ void end_run(const cases::RunPlan& plan, pid_t command) {
 // One run as its init: the plan carried out, the command started, watched, ended and reported.
 // Returns the init's exit status.
 int run_as_init(const cases::RunPlan& plan) {
-    for (const int descriptor : {cases::run_init::report_descriptor,
-                                 cases::run_init::control_descriptor}) {
+    note_given_groups();
+    for (const int descriptor :
+         {cases::run_init::report_descriptor, cases::run_init::control_descriptor,
+          cases::run_init::unified_group_descriptor, cases::run_init::task_list_descriptors[0],
+          cases::run_init::task_list_descriptors[1]}) {
         ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
     }
     require(::chdir("/") == 0, Step::plan);
     if (plan.isolated) {
+        set_up_namespaces();
         // Through the machine's /proc, before the view makes it read-only.
         require(cases::bound_namespace_memory(plan.shared_memory_bytes), Step::memory_bounds);
         set_up_view(plan);
     }
+    // A session keyring of its own, empty: the caller's keys are not the run's to read, and what
+    // the run leaves there goes with its last process. A kernel without keyrings shares none.
+    require(::syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr) >= 0 || errno == ENOSYS,
+            Step::keyring);
     // Nothing of the run may look through this process at the grader's folders or descriptors.
     ::prctl(PR_SET_DUMPABLE, 0);
     if (plan.command.empty()) {
@@ -319,20 +426,20 @@ int run_as_init(const cases::RunPlan& plan) {
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
-    const pid_t command = ::fork();
+    const pid_t command = fork_command();
     require(command >= 0, Step::start);
     if (command == 0) {
         start_command(plan, argv.data(), exec_pipe[1]);
     }
     ::close(exec_pipe[1]);
-    int exec_error = 0;
+    StartFailure failure{};
     ::ssize_t got = 0;
     do {
-        got = ::read(exec_pipe[0], &exec_error, sizeof exec_error);
+        got = ::read(exec_pipe[0], &failure, sizeof failure);
     } while (got < 0 && errno == EINTR);
     if (got > 0) {
         end_run(plan, command);
-        fail(Step::exec, exec_error);
+        fail(failure.step, failure.error);
     }
     Record ready;
     ready.command_pid = command;
@@ -380,6 +487,14 @@ void take_descriptors(const int (&descriptors)[cases::run_init::request_descript
     for (int index = 0; index < cases::run_init::request_descriptor_count; ++index) {
         moved[index] = ::fcntl(descriptors[index], F_DUPFD_CLOEXEC, 64);
     }
+    // A received descriptor may lie where a run group's would, had the runner any: it would
+    // pass for one.
+    for (const int received : descriptors) {
+        if (received >= cases::run_init::unified_group_descriptor &&
+            received < cases::run_init::descriptor_count) {
+            ::close(received);
+        }
+    }
     for (int index = 0; index < cases::run_init::request_descriptor_count; ++index) {
         ::dup2(moved[index], cases::run_init::request_targets[index]);
     }
@@ -393,13 +508,11 @@ void reply(pid_t init, int pidfd, int error) {
                                     &pidfd, pidfd >= 0 ? 1 : 0);
 }
 
-// The runner's spawner: started once per runner in a user and a network namespace of its own,
-// it starts each run's init on request, in fresh PID, mount, IPC and UTS namespaces. The init
-// is forked from this small process, so that its command is too; no exec per run.
+// The runner's spawner: started once per runner in a user namespace of its own, it starts each
+// run's init on request, in fresh user, network, PID, mount, IPC and UTS namespaces: nothing of
+// one run (a key in its user keyring, a connection in TIME_WAIT) meets the next. The init is
+// forked from this small process, so that its command is too; no exec per run.
 int serve_runs() {
-    if (!bring_up_loopback()) {
-        return 1;
-    }
     static char plan_text[1 << 20];
     for (;;) {
         int descriptors[cases::run_init::request_descriptor_count];
@@ -429,8 +542,8 @@ int serve_runs() {
         }
         int pidfd = -1;
         clone_args arguments{};
-        arguments.flags =
-            CLONE_PIDFD | CLONE_NEWPID | CLONE_NEWNS | CLONE_NEWIPC | CLONE_NEWUTS;
+        arguments.flags = CLONE_PIDFD | CLONE_NEWUSER | CLONE_NEWNET | CLONE_NEWPID | CLONE_NEWNS |
+                          CLONE_NEWIPC | CLONE_NEWUTS;
         arguments.pidfd = reinterpret_cast<std::uint64_t>(&pidfd);
         arguments.exit_signal = SIGCHLD;
         const long init = ::syscall(SYS_clone3, &arguments, sizeof arguments);

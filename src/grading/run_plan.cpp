@@ -103,14 +103,15 @@ KernelLimits kernel_limits(const RunLimits& limits) {
         clamp_below_infinity(limits.memory_bytes * 4 + (std::uint64_t{1} << 30));
     // One byte of room, so that an output of exactly the cap is told from one cut at the cap.
     const std::uint64_t file_size = clamp_below_infinity(limits.output_bytes + 1);
-    // The run's init and the runner's spawner are two of the processes its user has in the
-    // namespace.
-    const std::uint64_t processes = limits.processes + 2;
+    // The run's init is one of the processes its user has in the run's namespace.
+    const std::uint64_t processes = limits.processes + 1;
+    const std::uint64_t stack = clamp_below_infinity(limits.memory_bytes);
     return {{cpu_seconds, cpu_seconds + 1},
             {address_space, address_space},
             {file_size, file_size},
             {processes, processes},
-            {run_descriptor_limit, run_descriptor_limit}};
+            {run_descriptor_limit, run_descriptor_limit},
+            {stack, stack}};
 }
 
 std::optional<std::string> limits_beyond_own(const KernelLimits& needed, const OwnLimits& own,
@@ -128,6 +129,10 @@ std::optional<std::string> limits_beyond_own(const KernelLimits& needed, const O
     }
     if (auto message = beyond(needed.descriptors.hard, own.descriptors,
                               {"open files", "-n", "descriptors"})) {
+        return message;
+    }
+    if (auto message = beyond(needed.stack_bytes.hard, own.stack_bytes,
+                              {"stack", "-s", "bytes"})) {
         return message;
     }
     if (with_processes) {
@@ -153,6 +158,7 @@ std::string encode_plan(const RunPlan& plan) {
         {"file-size", plan.limits.file_size_bytes},
         {"processes", plan.limits.processes},
         {"descriptors", plan.limits.descriptors},
+        {"stack", plan.limits.stack_bytes},
     };
     for (const auto& [name, limit] : limits) {
         text += std::string(name) + " " + std::to_string(limit.soft) + " " +
@@ -190,6 +196,7 @@ std::optional<RunPlan> decode_plan(std::string_view text) {
                              : key == "file-size"     ? &plan.limits.file_size_bytes
                              : key == "processes"     ? &plan.limits.processes
                              : key == "descriptors"   ? &plan.limits.descriptors
+                             : key == "stack"         ? &plan.limits.stack_bytes
                                                       : nullptr;
         if (limit != nullptr) {
             const std::size_t space = value.find(' ');

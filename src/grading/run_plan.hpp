@@ -25,13 +25,15 @@ inline constexpr std::uint64_t unlimited = ~std::uint64_t{0};
 // past the watched one, an address space with room for four times the memory limit, the output
 // cap, the process limit (counted per user namespace, so only where the run has its own), and
 // the descriptor limit, which also bounds what a run can keep in flight in sockets (the kernel
-// holds each user to that many descriptors in flight).
+// holds each user to that many descriptors in flight). And the stack, which may grow as far as
+// the memory limit, as judges give it.
 struct KernelLimits {
     KernelLimit cpu_seconds;
     KernelLimit address_space_bytes;
     KernelLimit file_size_bytes;
     KernelLimit processes;
     KernelLimit descriptors;
+    KernelLimit stack_bytes;
 };
 
 // Enough for any runtime's own files; each may hold a socket queue of its own.
@@ -46,6 +48,7 @@ struct OwnLimits {
     std::uint64_t file_size_bytes = unlimited;
     std::uint64_t processes = unlimited;
     std::uint64_t descriptors = unlimited;
+    std::uint64_t stack_bytes = unlimited;
 };
 
 // A process cannot raise its hard limit: when the caller's own is below what a run needs, the run

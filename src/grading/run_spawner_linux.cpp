@@ -50,25 +50,24 @@ bool write_text(const char* path, const std::string& text) {
     ::_exit(127);
 }
 
-// Runs in the new process: only async-signal-safe calls until exec. The user is mapped before exec:
+// Runs in the new process: only async-signal-safe calls until exec. A session of its own first:
+// nothing started from here has a controlling terminal, so that no run can push input into the
+// caller's terminal, change its settings or take its foreground. The user is mapped before exec:
 // the init's program must belong to a user of its namespace, or the kernel would make the init's
 // /proc files, its user map too, the outer root's. The init's descriptors are first moved above
 // the range they go to, so that no dup2 overwrites one still to be moved.
 [[noreturn]] void exec_init(const InitDescriptors& descriptors, int program, const IdMaps* maps,
-                            int group_processes, bool spawner) {
+                            bool spawner) {
     // The grader dies: its run dies along, even with no init to see the control pipe close.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     const int report = descriptors[run_init::report_descriptor];
+    if (::setsid() < 0) {
+        fail_start(run_init::Step::session, report);
+    }
     if (maps != nullptr && !(write_text("/proc/self/setgroups", "deny") &&
                              write_text("/proc/self/uid_map", maps->user) &&
                              write_text("/proc/self/gid_map", maps->group))) {
         fail_start(run_init::Step::user_map, report);
-    }
-    // "0": the writer itself, whatever its number in its new PID namespace. Its one thread goes
-    // through "tasks", which the kernel moves without the lock over all thread groups that
-    // "cgroup.procs" takes and that costs milliseconds of waiting per move.
-    if (group_processes >= 0 && ::write(group_processes, "0", 1) != 1) {
-        fail_start(run_init::Step::process_group, report);
     }
     int moved[run_init::descriptor_count];
     for (int index = 0; index < run_init::descriptor_count; ++index) {
@@ -77,7 +76,11 @@ bool write_text(const char* path, const std::string& text) {
     }
     const int moved_program = ::fcntl(program, F_DUPFD_CLOEXEC, run_init::descriptor_count);
     for (int index = 0; index < run_init::descriptor_count; ++index) {
-        ::dup2(moved[index], index);
+        if (moved[index] >= 0) {
+            ::dup2(moved[index], index);
+        } else {
+            ::close(index); // no such group: whatever the grader has there stays out of it
+        }
     }
     // Whatever another thread opened without close-on-exec (an answer file) stays out of reach.
     ::syscall(SYS_close_range, run_init::descriptor_count, ~0U, 4U /* CLOSE_RANGE_CLOEXEC */);
@@ -89,10 +92,10 @@ bool write_text(const char* path, const std::string& text) {
 }
 
 std::optional<StartedInit> start_init(int program, const InitDescriptors& descriptors,
-                                      bool namespaces, int group_processes) {
+                                      bool namespaces) {
     int pidfd = -1;
     clone_args arguments{};
-    arguments.flags = CLONE_PIDFD | (namespaces ? CLONE_NEWUSER | CLONE_NEWNET : 0);
+    arguments.flags = CLONE_PIDFD | (namespaces ? CLONE_NEWUSER : 0);
     arguments.pidfd = reinterpret_cast<std::uint64_t>(&pidfd);
     arguments.exit_signal = SIGCHLD;
     const IdMaps maps;
@@ -101,8 +104,7 @@ std::optional<StartedInit> start_init(int program, const InitDescriptors& descri
         return std::nullopt;
     }
     if (pid == 0) {
-        exec_init(descriptors, program, namespaces ? &maps : nullptr, group_processes,
-                  namespaces);
+        exec_init(descriptors, program, namespaces ? &maps : nullptr, namespaces);
     }
     return StartedInit{static_cast<pid_t>(pid), Descriptor(pidfd)};
 }
@@ -110,7 +112,7 @@ std::optional<StartedInit> start_init(int program, const InitDescriptors& descri
 } // namespace
 
 std::optional<StartedInit> start_plain_init(int program, const InitDescriptors& descriptors) {
-    return start_init(program, descriptors, false, -1);
+    return start_init(program, descriptors, false);
 }
 
 void reap(const StartedInit& init) {
@@ -121,9 +123,7 @@ void reap(const StartedInit& init) {
     }
 }
 
-// A network namespace is dear to make, so one serves every run of the runner: nothing of a run
-// lives on in it once its processes are gone.
-Spawner::Spawner(int program, int group_processes) {
+Spawner::Spawner(int program, const GroupDescriptors& groups) {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
         throw Failure("cannot make a socket pair: " + system_reason(errno));
@@ -136,8 +136,8 @@ Spawner::Spawner(int program, int group_processes) {
     }
     auto started = start_init(program,
                               {nothing.get(), nothing.get(), nothing.get(), other.get(),
-                               nothing.get(), nothing.get()},
-                              true, group_processes);
+                               nothing.get(), nothing.get(), groups[0], groups[1], groups[2]},
+                              true);
     if (!started) {
         throw Failure("no namespaces of their own here: " + system_reason(errno));
     }

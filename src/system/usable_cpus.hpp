@@ -1,10 +1,10 @@
-// How many CPUs this process may run on: the default number of things a program does at once.
+// How many CPUs this process may run on: those of its affinity mask (taskset, a container's
+// cpuset), not all the machine has, so that no more threads are started than can run at once.
 #pragma once
 
 namespace cases {
 
-// The CPUs of the process's affinity mask (under taskset or a container's cpuset that is fewer
-// than the machine has), at least 1.
-unsigned usable_cpu_count();
+// At least 1.
+unsigned usable_cpus();
 
 } // namespace cases

@@ -5,6 +5,8 @@
 #include "case_files/case_format.hpp"
 #include "failure.hpp"
 #include "grading/process_runner.hpp"
+#include "grading/run_groups_linux.hpp"
+#include "support/isolation_skip.hpp"
 #include "support/loopback_listener.hpp"
 #include "support/process_watch.hpp"
 #include "support/reference_tally.hpp"
@@ -27,8 +29,12 @@ using testing::TempFolder;
 const std::string fixture = FIXTURE_SOLUTION_PATH;
 const std::string adversary = FIXTURE_ADVERSARY_PATH;
 
-const RunLimits quick_limits{300ms, 1300ms, 64 << 20, 1 << 20};
+// Runs that end by themselves, or by a fault of their own, get the program tests' minute; those
+// that spin or grow get a short CPU time limit and a minute to reach it; only the sleep meets the
+// wall clock, and soon.
+const RunLimits normal_limits{60s, 60s, 64 << 20, 1 << 20};
 const RunLimits patient_limits{300ms, 60s, 64 << 20, 1 << 20};
+const RunLimits sleep_limits{300ms, 1300ms, 64 << 20, 1 << 20};
 
 const IsolationSupport& isolation() {
     static const IsolationSupport support = probe_isolation();
@@ -50,12 +56,12 @@ protected:
     std::filesystem::path work() const { return scratch_.path() / "work"; }
     std::filesystem::path input() const { return scratch_.path() / "in"; }
     std::filesystem::path output() const { return scratch_.path() / "out"; }
-    std::filesystem::path error() const { return scratch_.path() / "err"; }
 
     RunReport run(ProcessRunner& runner, std::vector<std::string> command,
-                  RunLimits limits = quick_limits, std::vector<std::filesystem::path> hidden = {}) {
+                  RunLimits limits = normal_limits,
+                  std::vector<std::filesystem::path> hidden = {}) {
         return runner.run(
-            {std::move(command), work(), input(), output(), error(), limits, std::move(hidden)});
+            {std::move(command), work(), input(), output(), limits, std::move(hidden)});
     }
 
 private:
@@ -66,19 +72,19 @@ private:
 class PosixRunnerTest : public RunnerTest, public ::testing::WithParamInterface<bool> {
 protected:
     PosixRunnerTest() {
-        if (GetParam() && !isolation().available) {
-            runner_ = nullptr;
-        } else {
-            runner_ = make_posix_runner({GetParam(), ""});
+        if (!GetParam() || isolation().available) {
+            IsolationSupport support;
+            support.available = GetParam();
+            runner_ = make_posix_runner(support);
         }
     }
     void SetUp() override {
-        if (runner_ == nullptr) {
-            GTEST_SKIP() << "runs cannot be isolated here: " << isolation().missing;
+        if (GetParam()) {
+            CASES_SKIP_UNLESS_ISOLATED();
         }
     }
 
-    RunReport run(std::vector<std::string> command, RunLimits limits = quick_limits) {
+    RunReport run(std::vector<std::string> command, RunLimits limits = normal_limits) {
         return RunnerTest::run(*runner_, std::move(command), limits);
     }
 
@@ -102,7 +108,7 @@ TEST_P(PosixRunnerTest, WiresInputOutputErrorAndWorkingFolder) {
 TEST_P(PosixRunnerTest, KeepsStandardErrorWhenTheScratchSpaceIsFull) {
     const RunReport report =
         runner_->run({{"/bin/sh", "-c", "echo no space here >&2; exit 2"}, work(), input(),
-                      "/dev/full", "/dev/full", quick_limits});
+                      "/dev/full", normal_limits});
     EXPECT_EQ(report.exit_status, 2);
     EXPECT_EQ(report.error_start, "no space here\n");
 }
@@ -120,8 +126,44 @@ TEST_P(PosixRunnerTest, CountsChildrenThatAreNeverReaped) {
     EXPECT_GE(report.cpu_time, 300ms);
 }
 
+// A parent that ignores SIGCHLD has its children reaped by the kernel at once, and their time
+// reaches no parent's figure: the run's control group counts it, in each kind of group this
+// machine has. A hundred pairs of 20 ms children under a limit of 1 s.
+TEST_P(PosixRunnerTest, CountsChildrenThatTheKernelReaps) {
+    const GroupPlaces own = own_group_places();
+    const struct {
+        const char* kind;
+        GroupPlaces places;
+    } table[] = {
+        {"cgroup v2", {own.unified, own.pids, ""}},
+        {"v1 cpuacct", {"", own.pids, own.cpuacct}},
+    };
+    RunLimits limits = patient_limits;
+    limits.cpu_time = 1s;
+    std::string missing;
+    int counted = 0;
+    for (const auto& row : table) {
+        if (const auto groups = RunGroups::make(system_group_tree(), row.places, false);
+            !groups->counts_cpu()) {
+            missing += std::string(row.kind) + ": " + groups->missing_cpu() + "; ";
+            continue;
+        }
+        IsolationSupport support;
+        support.available = GetParam();
+        const auto runner = make_posix_runner(support, row.places);
+        ++counted;
+        const RunReport report =
+            RunnerTest::run(*runner, {adversary, "reaped-burners", "100"}, limits);
+        EXPECT_EQ(report.stop, RunStop::cpu_time) << row.kind;
+        EXPECT_GE(report.cpu_time, 1s) << row.kind;
+    }
+    if (counted == 0) {
+        GTEST_SKIP() << "no control group counts them here: " << missing;
+    }
+}
+
 TEST_P(PosixRunnerTest, StopsASleepOnTheWallClock) {
-    const RunReport report = run({fixture, "sleep"});
+    const RunReport report = run({fixture, "sleep"}, sleep_limits);
     EXPECT_EQ(report.stop, RunStop::wall_time);
     EXPECT_LT(report.cpu_time, 300ms);
 }
@@ -133,11 +175,19 @@ TEST_P(PosixRunnerTest, StopsTheRunOnTheSumOfItsResidentSets) {
     EXPECT_GT(report.peak_memory_bytes, 64U << 20);
 }
 
-TEST_P(PosixRunnerTest, CapsTheOutputOneBytePastTheLimit) {
-    const RunReport report = run({fixture, "flood"});
-    EXPECT_TRUE(report.signalled);
-    EXPECT_EQ(report.signal, SIGXFSZ);
+// Either capture, one byte past the cap, stops the run; the output file keeps that byte.
+TEST_P(PosixRunnerTest, CapsEachCaptureOneBytePastTheLimit) {
+    const RunReport flooded = run({fixture, "flood"});
+    EXPECT_EQ(flooded.stop, RunStop::output);
     EXPECT_EQ(std::filesystem::file_size(output()), (1U << 20) + 1);
+    const RunReport errors = run({"/bin/sh", "-c", "yes 7 >&2"});
+    EXPECT_EQ(errors.stop, RunStop::output);
+    EXPECT_EQ(errors.error_size, (1U << 20) + 1);
+    std::string start;
+    while (start.size() < kept_error_bytes) {
+        start += "7\n";
+    }
+    EXPECT_EQ(errors.error_start, start) << "only the start is kept";
 }
 
 // The grader ignores SIGPIPE for itself; a solution that writes to a closed pipe dies of it, as
@@ -174,7 +224,9 @@ TEST_P(PosixRunnerTest, FailsOnACommandThatCannotStart) {
         std::string message;
     } table[] = {
         {"no-such-command-here", "cannot run no-such-command-here: No such file or directory"},
-        {input().string(), "cannot run " + input().string() + ": Permission denied"},
+        {input().string(), "cannot run " + input().string() +
+                               ": Permission denied; it lacks its run bit: chmod +x " +
+                               input().string()},
     };
     for (const auto& row : table) {
         try {
@@ -195,13 +247,11 @@ INSTANTIATE_TEST_SUITE_P(Ways, PosixRunnerTest, ::testing::Values(true, false),
 class IsolatedRunnerTest : public RunnerTest {
 protected:
     void SetUp() override {
-        if (!isolation().available) {
-            GTEST_SKIP() << "runs cannot be isolated here: " << isolation().missing;
-        }
+        CASES_SKIP_UNLESS_ISOLATED();
         runner_ = make_posix_runner(isolation());
     }
 
-    RunReport run(std::vector<std::string> command, RunLimits limits = quick_limits,
+    RunReport run(std::vector<std::string> command, RunLimits limits = normal_limits,
                   std::vector<std::filesystem::path> hidden = {}) {
         return RunnerTest::run(*runner_, std::move(command), limits, std::move(hidden));
     }
@@ -222,7 +272,8 @@ TEST_F(IsolatedRunnerTest, NothingOutlivesTheRun) {
 
 // Processes and threads at once, the command included: past the limit the kernel refuses them.
 TEST_F(IsolatedRunnerTest, HoldsTheProcessLimit) {
-    RunLimits limits = quick_limits;
+    CASES_SKIP_UNLESS_PROCESS_LIMIT();
+    RunLimits limits = normal_limits;
     limits.processes = 8;
     for (const char* mode : {"bomb", "threads"}) {
         const RunReport report = run({adversary, mode}, limits);
@@ -243,7 +294,7 @@ TEST_F(IsolatedRunnerTest, HidesWhatItIsToldToAndNamesNoInputFile) {
                         "cat " + folder + "/.1.out; cat " + elsewhere.path().string() +
                             "/capture; ls -A " + folder +
                             "; readlink /proc/self/fd/0; echo visible\n");
-    const RunReport report = run({"/bin/sh", folder + "/solution.sh"}, quick_limits,
+    const RunReport report = run({"/bin/sh", folder + "/solution.sh"}, normal_limits,
                                  {cases_folder.path(), elsewhere.path() / "capture"});
     EXPECT_EQ(report.exit_status, 0) << report.error_start;
     EXPECT_EQ(testing::read_file(output()), "solution.sh\n/memfd:case input (deleted)\nvisible\n");
@@ -275,7 +326,7 @@ TEST_F(IsolatedRunnerTest, CannotSignalOutsideTheRun) {
     }
     const RunReport report = run({adversary, "signal", std::to_string(bystander)});
     EXPECT_EQ(testing::read_file(output()), right_answer());
-    EXPECT_FALSE(testing::process_ends_soon(bystander)) << "the bystander was killed";
+    EXPECT_TRUE(testing::process_alive(bystander)) << "the bystander was killed";
     ::kill(bystander, SIGKILL);
     ::waitpid(bystander, nullptr, 0);
 }
@@ -297,7 +348,7 @@ TEST_F(IsolatedRunnerTest, RunnersRunAtOnce) {
             std::filesystem::create_directory(own.path() / "work");
             const auto runner = make_posix_runner(isolation());
             runner->run({{adversary, "hold", "1"}, own.path() / "work", input(),
-                         own.path() / "out", own.path() / "err", quick_limits});
+                         own.path() / "out", normal_limits});
             outputs[index] = testing::read_file(own.path() / "out");
         });
     }

@@ -16,8 +16,9 @@ TEST(KernelLimits, BackstopsPastTheWatchedLimits) {
     EXPECT_EQ(limits.cpu_seconds.hard, 3U);
     EXPECT_EQ(limits.address_space_bytes.hard, (4U * 64 + 1024) << 20);
     EXPECT_EQ(limits.file_size_bytes.hard, (1U << 20) + 1);
-    EXPECT_EQ(limits.processes.hard, 10U) << "the run's init and spawner count as its user's";
+    EXPECT_EQ(limits.processes.hard, 9U) << "the run's init counts as its user's";
     EXPECT_EQ(limits.descriptors.hard, 64U);
+    EXPECT_EQ(limits.stack_bytes.hard, 64U << 20) << "the stack may take the memory limit";
     EXPECT_EQ(kernel_limits({2s, 6s, 1, 1, 1}).cpu_seconds.soft, 3U);
 }
 
@@ -33,7 +34,8 @@ TEST(KernelLimits, TheCallersHardLimitsMustHoldThem) {
         std::optional<std::string> message;
     } table[] = {
         {"unlimited", {}, true, std::nullopt},
-        {"all exactly as needed", {4, address_space, (64 << 20) + 1, 66, 64}, true, std::nullopt},
+        {"all exactly as needed", {4, address_space, (64 << 20) + 1, 65, 64, 256 << 20}, true,
+         std::nullopt},
         {"CPU time one below", {3, unlimited, unlimited, unlimited}, true,
          "the hard CPU time limit (ulimit -t) is 3 s, below the 4 s a run needs; raise it"},
         {"address space one below", {unlimited, address_space - 1, unlimited, unlimited},
@@ -43,8 +45,12 @@ TEST(KernelLimits, TheCallersHardLimitsMustHoldThem) {
         {"file size one below", {unlimited, unlimited, 64 << 20, unlimited}, true,
          "the hard file size limit (ulimit -f) is 67108864 bytes, below the 67108865 bytes a run "
          "needs; raise it"},
-        {"processes one below", {unlimited, unlimited, unlimited, 65}, true,
-         "the hard process limit (ulimit -u) is 65 processes, below the 66 processes a run "
+        {"processes one below", {unlimited, unlimited, unlimited, 64}, true,
+         "the hard process limit (ulimit -u) is 64 processes, below the 65 processes a run "
+         "needs; raise it"},
+        {"stack one below", {unlimited, unlimited, unlimited, unlimited, unlimited, (256 << 20) - 1},
+         true,
+         "the hard stack limit (ulimit -s) is 268435455 bytes, below the 268435456 bytes a run "
          "needs; raise it"},
         {"processes without a namespace", {unlimited, unlimited, unlimited, 1}, false,
          std::nullopt},
@@ -75,12 +81,13 @@ TEST(RunPlan, TravelsAsTextWithAnyName) {
     EXPECT_EQ(decoded->limits.cpu_seconds.hard, 3U);
     EXPECT_EQ(decoded->limits.address_space_bytes.soft, plan.limits.address_space_bytes.soft);
     EXPECT_EQ(decoded->limits.file_size_bytes.soft, 8U);
-    EXPECT_EQ(decoded->limits.processes.hard, 11U);
+    EXPECT_EQ(decoded->limits.processes.hard, 10U);
     EXPECT_EQ(decoded->limits.descriptors.soft, 64U);
+    EXPECT_EQ(decoded->limits.stack_bytes.hard, 5U << 20);
     EXPECT_EQ(decoded->command, plan.command);
     EXPECT_EQ(decoded->shared_memory_bytes, plan.shared_memory_bytes);
     const std::string text = encode_plan(plan);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 16) << "one line per field:\n" << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 17) << "one line per field:\n" << text;
 }
 
 TEST(RunPlan, TextOfAnotherShapeIsRefused) {

@@ -4,6 +4,7 @@
 #include "grading/process_runner.hpp"
 #include "support/loopback_listener.hpp"
 #include "support/background_program.hpp"
+#include "support/isolation_skip.hpp"
 #include "support/process_watch.hpp"
 #include "support/reference_tally.hpp"
 #include "support/run_program.hpp"
@@ -11,14 +12,17 @@
 #include "support/temp_folder.hpp"
 #include "support/unprivileged_program.hpp"
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <poll.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace cases {
@@ -27,6 +31,7 @@ namespace {
 using testing::run_program;
 using testing::RunOptions;
 using testing::TempFolder;
+using testing::without_isolation_warning;
 
 const std::filesystem::path grade_solution = GRADE_SOLUTION_PATH;
 const std::string fixture = FIXTURE_SOLUTION_PATH;
@@ -136,7 +141,7 @@ TEST_P(GradeSolutionVerdict, ReportsItForEveryCase) {
     command.insert(command.end(), GetParam().arguments.begin(), GetParam().arguments.end());
     const auto result = grade(cases_folder, command, where, GetParam().time_limit);
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(without_isolation_warning(result.standard_error), "");
     const std::string line = without_figures(first_line(result.standard_output));
     if (GetParam().or_first_case_line.empty() ||
         line != "case 1: " + GetParam().or_first_case_line) {
@@ -261,6 +266,56 @@ TEST(GradeSolution, JobsAndJsonReportTheSameVerdicts) {
     EXPECT_EQ(objects[2], (nlohmann::json{{"accepted", 0}, {"cases", 2}, {"verdict", "runtime_error"}}));
 }
 
+// --jobs 4 grades four cases at once: each run waits at a barrier until all four have come, which
+// only runs that go side by side pass. Runs taken one at a time meet it alone, each until its
+// wall-clock stop, whatever their report says of the cases' order.
+TEST(GradeSolution, JobsRunTheirCasesAtOnce) {
+    const TempFolder cases_folder;
+    for (int number = 1; number <= 4; ++number) {
+        const std::vector<std::uint32_t> elements = {1, 2, static_cast<std::uint32_t>(number + 3)};
+        testing::write_file(cases_folder.path() / input_file_name(number),
+                            input_file_text(elements));
+        testing::write_file(cases_folder.path() / answer_file_name(number),
+                            answer_file_text(testing::reference_tally(elements)));
+    }
+    const TempFolder meeting;
+    const std::string arrive = (meeting.path() / "arrive").string();
+    const std::string go = (meeting.path() / "go").string();
+    ASSERT_EQ(::mkfifo(arrive.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
+    // Opened for reading and writing, so that neither open waits and no end is ever seen.
+    const int arrivals = ::open(arrive.c_str(), O_RDWR | O_CLOEXEC);
+    const int departures = ::open(go.c_str(), O_RDWR | O_CLOEXEC);
+    std::atomic<bool> graded{false};
+    std::thread keeper([&] {
+        int arrived = 0;
+        while (arrived < 4 && !graded) {
+            pollfd watched{arrivals, POLLIN, 0};
+            char bytes[4];
+            if (::poll(&watched, 1, 100) > 0) {
+                arrived += static_cast<int>(std::max<::ssize_t>(0, ::read(arrivals, bytes, 4)));
+            }
+        }
+        if (arrived >= 4) {
+            [[maybe_unused]] const auto written = ::write(departures, "\n\n\n\n", 4);
+        }
+    });
+    const TempFolder where;
+    const auto result = run_program(
+        grade_solution,
+        RunOptions(where.path(),
+                   {"--cases", cases_folder.path().string(), "--jobs", "4", "--time-limit", "10",
+                    "--", "/bin/sh", "-c", "echo > \"$1\" && read go < \"$2\" && exec \"$3\" loose",
+                    "sh", arrive, go, fixture}));
+    graded = true;
+    keeper.join();
+    ::close(arrivals);
+    ::close(departures);
+    EXPECT_EQ(result.exit_status, 0) << result.standard_output << result.standard_error;
+    EXPECT_NE(result.standard_output.find("\n4 of 4 accepted; "), std::string::npos)
+        << result.standard_output;
+}
+
 // The setter's loop on the command line: a repeated --case grades those cases alone, and
 // --keep-outputs holds what each run wrote, for a diff against the answer.
 TEST(GradeSolution, GradesNamedCasesAndKeepsTheirOutputs) {
@@ -288,8 +343,9 @@ TEST(GradeSolution, GradesNamedCasesAndKeepsTheirOutputs) {
         grade_solution, RunOptions(where.path(), {"--cases", cases_folder.path().string(),
                                                   "--case", "3", fixture, "loose"}));
     EXPECT_EQ(unknown.exit_status, 2);
-    EXPECT_EQ(unknown.standard_error, "grade-solution: folder " + cases_folder.path().string() +
-                                          " has no case 3; its cases are 1, 2\n");
+    EXPECT_EQ(without_isolation_warning(unknown.standard_error),
+              "grade-solution: folder " + cases_folder.path().string() +
+                  " has no case 3; its cases are 1, 2\n");
 }
 
 TEST(GradeSolution, UsageAndOwnFailures) {
@@ -312,7 +368,7 @@ TEST(GradeSolution, UsageAndOwnFailures) {
         {{"--time-limit", "0", "true"},
          "grade-solution: --time-limit takes seconds above 0 up to 3600, not 0"},
         {{"--time-limit", "1.", "true"},
-         "grade-solution: --time-limit takes seconds above 0 up to 3600, not 1."},
+         "grade-solution: --time-limit takes a digit after the point, not 1."},
         {{"--time-limit", "-1", "true"},
          "grade-solution: --time-limit takes seconds above 0 up to 3600, not -1"},
         // Seconds whose microseconds overflow 64 bits, to 0.448384 s without the guard.
@@ -338,7 +394,7 @@ TEST(GradeSolution, UsageAndOwnFailures) {
     for (const auto& row : table) {
         const auto result = run_program(grade_solution, RunOptions(empty.path(), row.arguments));
         EXPECT_EQ(result.exit_status, 2) << row.first_line;
-        EXPECT_EQ(first_line(result.standard_error), row.first_line);
+        EXPECT_EQ(first_line(without_isolation_warning(result.standard_error)), row.first_line);
     }
 }
 
@@ -427,7 +483,8 @@ TEST(GradeSolution, AStoppedGraderTakesItsRunAlong) {
             ::kill(grader.pid(), signal);
         }
         const auto [status, error] = grader.wait();
-        EXPECT_EQ(error, "grade-solution: " + row.message + "\n") << row.name;
+        EXPECT_EQ(without_isolation_warning(error), "grade-solution: " + row.message + "\n")
+            << row.name;
         EXPECT_EQ(status, 2) << row.name;
         EXPECT_TRUE(testing::processes_end_soon(adversary, marker)) << row.name << ": survived";
         EXPECT_TRUE(scratch.names().empty()) << row.name;
@@ -437,9 +494,7 @@ TEST(GradeSolution, AStoppedGraderTakesItsRunAlong) {
 // Even a grader killed outright, with no chance to clean up, takes its run along: the run's PID
 // namespace ends with its init, which dies with the grader.
 TEST(GradeSolution, AKilledGraderTakesItsRunAlong) {
-    if (const IsolationSupport support = probe_isolation(); !support.available) {
-        GTEST_SKIP() << "runs cannot be isolated here: " << support.missing;
-    }
+    CASES_SKIP_UNLESS_ISOLATED();
     const SmallCases cases_folder;
     const TempFolder scratch;
     const std::string marker = "killed-grader";
@@ -488,7 +543,13 @@ TEST(GradeSolution, RemovesFoldersTheRunLeftReadOnly) {
         options.environment = {"TMPDIR=" + scratch.path().string()};
         const auto result = run_program(grader.launcher(), options);
         EXPECT_EQ(result.exit_status, 1) << folder << ": " << result.standard_error;
-        EXPECT_EQ(result.standard_error, "") << folder;
+        // Nobody may have no control group to count CPU time in: the one line says so.
+        const std::string hole = "grade-solution: the CPU time of children that the kernel";
+        EXPECT_EQ(result.standard_error.starts_with(hole)
+                      ? result.standard_error.substr(result.standard_error.find('\n') + 1)
+                      : result.standard_error,
+                  "")
+            << folder;
         EXPECT_EQ(without_figures(first_line(result.standard_output)),
                   "case 1: wrong answer: line 1, token 1: the output ends, expected '2'")
             << folder;
@@ -514,6 +575,8 @@ TEST(GradeSolution, RefusesCallerLimitsBelowTheRunsOwn) {
         {"address space", "-v 1048576", "0.3",
          "the hard address space limit (ulimit -v) is 1073741824 bytes, below the 1342177280 "
          "bytes a run needs"},
+        {"stack", "-s 8192", "0.3",
+         "the hard stack limit (ulimit -s) is 8388608 bytes, below the 67108864 bytes a run needs"},
         {"CPU time exactly as needed", "-t 3", "0.3", ""},
         {"CPU time exactly as the default limit needs", "-t 4", "2", ""},
     };
@@ -562,7 +625,9 @@ TEST(GradeSolution, RefusesACaseInputThatIsNoRegularFile) {
             RunOptions(where.path(), {"60", grade_solution.string(), "--cases",
                                       cases_folder.path().string(), "--", fixture, "loose"}));
         EXPECT_EQ(result.exit_status, 2) << row.name;
-        EXPECT_EQ(result.standard_error, "grade-solution: .1.in: not a regular file\n") << row.name;
+        EXPECT_EQ(without_isolation_warning(result.standard_error),
+                  "grade-solution: .1.in: not a regular file\n")
+            << row.name;
         EXPECT_EQ(result.standard_output, "") << row.name;
     }
 }
@@ -575,7 +640,7 @@ TEST(GradeSolution, AFailedReportWriteIsAFailure) {
                                "' loose > /dev/full";
     const auto result = run_program("/bin/sh", RunOptions(where.path(), {"-c", script}));
     EXPECT_EQ(result.exit_status, 2);
-    EXPECT_EQ(result.standard_error,
+    EXPECT_EQ(without_isolation_warning(result.standard_error),
               "grade-solution: cannot write the report: No space left on device\n");
 }
 
@@ -615,10 +680,7 @@ TEST(GradeSolution, SaysWhatIsMissingWhereRunsCannotBeIsolated) {
 class GradeSolutionIsolation : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const IsolationSupport support = probe_isolation();
-        if (!support.available) {
-            GTEST_SKIP() << "runs cannot be isolated here: " << support.missing;
-        }
+        CASES_SKIP_UNLESS_ISOLATED();
     }
 };
 
@@ -678,6 +740,20 @@ testing::RunResult grade_as(const Graders::Way& way, const OpenCases& cases_fold
     return run_program(way.prefix.front(), RunOptions(folder, arguments));
 }
 
+// Standard output is the grader's and new for every case: room reserved past the cap, a file mode
+// that locks the grader out and an extended attribute for the next case all fail or do nothing.
+TEST(GradeSolution, TheOutputCaptureIsTheGradersOwn) {
+    const Graders graders;
+    for (const auto& way : graders.ways()) {
+        const OpenCases cases_folder;
+        const auto result =
+            grade_as(way, cases_folder, {}, {way.adversary, "capture"}, cases_folder.path());
+        EXPECT_EQ(result.exit_status, 0) << way.name << ": " << result.standard_error;
+        EXPECT_NE(result.standard_output.find(both_accepted), std::string::npos)
+            << way.name << ": " << result.standard_output;
+    }
+}
+
 // However a child leaves its run, it ends with it: it can neither outlive the grader nor write
 // into the next case's output.
 TEST_F(GradeSolutionIsolation, NothingOfARunOutlivesIt) {
@@ -699,8 +775,8 @@ TEST_F(GradeSolutionIsolation, NothingOfARunOutlivesIt) {
     }
 }
 
-// The CPU time and memory of children that are never reaped are the run's; so is the sum of
-// children that each stay below the memory limit.
+// The CPU time and memory of children that are never reaped, or reaped by the kernel, are the
+// run's; so is the sum of children that each stay below the memory limit.
 TEST_F(GradeSolutionIsolation, EveryProcessCounts) {
     const struct {
         std::vector<std::string> options;
@@ -708,6 +784,8 @@ TEST_F(GradeSolutionIsolation, EveryProcessCounts) {
         std::string first_line;
     } table[] = {
         {{"--time-limit", "1"}, {"burners"}, "case 1: time limit exceeded"},
+        // Children of a parent that ignores SIGCHLD, reaped by the kernel at once.
+        {{"--time-limit", "1"}, {"reaped-burners", "100"}, "case 1: time limit exceeded"},
         {{"--memory-limit", "64"}, {"toucher", "100"}, "case 1: memory limit exceeded"},
         {{"--memory-limit", "64", "--time-limit", "5"},
          {"touchers", "40"},
@@ -716,6 +794,10 @@ TEST_F(GradeSolutionIsolation, EveryProcessCounts) {
     const OpenCases cases_folder;
     const TempFolder where;
     for (const auto& row : table) {
+        if (row.command.front() == "reaped-burners" &&
+            !testing::why_reaped_children_are_not_counted().empty()) {
+            continue; // no control group here to count them in: the one line says so
+        }
         std::vector<std::string> command = {adversary};
         command.insert(command.end(), row.command.begin(), row.command.end());
         const auto result =
@@ -730,6 +812,7 @@ TEST_F(GradeSolutionIsolation, EveryProcessCounts) {
 // Forks and threads past the process limit fail inside the run: the bomb's exit status is how
 // many more it could start besides itself.
 TEST_F(GradeSolutionIsolation, ForksPastTheProcessLimitFail) {
+    CASES_SKIP_UNLESS_PROCESS_LIMIT();
     const struct {
         std::vector<std::string> options;
         const char* mode;
@@ -850,7 +933,7 @@ TEST_F(GradeSolutionIsolation, ARunTouchesNothingOutsideIt) {
         }
         EXPECT_TRUE(outside.names().empty()) << way.name;
         EXPECT_EQ(testing::read_file(cases_folder.path() / ".1.out"), answer_before) << way.name;
-        EXPECT_FALSE(testing::process_ends_soon(bystander)) << way.name << ": killed from a run";
+        EXPECT_TRUE(testing::process_alive(bystander)) << way.name << ": killed from a run";
         ::kill(bystander, SIGKILL);
         ::waitpid(bystander, nullptr, 0);
     }

@@ -3,6 +3,7 @@
 // solutions first remove their scratch space. A caller that ignores SIGPIPE gets the failed write
 // reported instead.
 #include "case_files/case_format.hpp"
+#include "support/isolation_skip.hpp"
 #include "support/reference_tally.hpp"
 #include "support/run_program.hpp"
 #include "support/temp_folder.hpp"
@@ -16,6 +17,7 @@ namespace {
 using testing::run_program;
 using testing::RunOptions;
 using testing::TempFolder;
+using testing::without_isolation_warning;
 
 TEST(ReportReaderGone, EveryProgramEndsBySigpipeOrReportsTheWriteWhenItIsIgnored) {
     const TempFolder cases_folder;
@@ -56,10 +58,11 @@ TEST(ReportReaderGone, EveryProgramEndsBySigpipeOrReportsTheWriteWhenItIsIgnored
             const std::string name = std::string(row.program) + (ignored ? ", ignored" : "");
             if (ignored) {
                 EXPECT_EQ(result.exit_status, 2) << name;
-                EXPECT_EQ(result.standard_error, row.failed_write) << name;
+                EXPECT_EQ(without_isolation_warning(result.standard_error), row.failed_write)
+                    << name;
             } else {
                 EXPECT_EQ(result.signal, SIGPIPE) << name << ": exit " << result.exit_status;
-                EXPECT_EQ(result.standard_error, "") << name;
+                EXPECT_EQ(without_isolation_warning(result.standard_error), "") << name;
             }
             EXPECT_TRUE(scratch.names().empty()) << name << ": nothing is left behind";
         }

@@ -3,6 +3,7 @@
 // the same report for the same seed, and its usage errors, own failures and interrupts.
 #include "case_files/case_format.hpp"
 #include "support/background_program.hpp"
+#include "support/isolation_skip.hpp"
 #include "support/process_watch.hpp"
 #include "support/reference_tally.hpp"
 #include "support/run_program.hpp"
@@ -21,6 +22,7 @@ using testing::read_file;
 using testing::run_program;
 using testing::RunOptions;
 using testing::TempFolder;
+using testing::without_isolation_warning;
 
 const std::filesystem::path stress_solution = STRESS_SOLUTION_PATH;
 const std::string stress_fixture = STRESS_FIXTURE_PATH;
@@ -85,7 +87,7 @@ TEST_P(StressSolutionFinds, ShrinksKeepsAndGradesIt) {
     arguments.insert(arguments.end(), {"--", stress_fixture, row.fault});
     const auto result = run_program(stress_solution, RunOptions(kept.path(), arguments));
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(without_isolation_warning(result.standard_error), "");
 
     const auto lines = lines_of(result.standard_output);
     EXPECT_EQ(lines.front(), "seed 1, 300 tries");
@@ -165,7 +167,7 @@ TEST(StressSolution, ACorrectSolutionPassesAndNothingIsKept) {
                                                   kept.path().string(), solve_case}));
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.standard_output, "seed 5, 200 tries\nall 200 tries passed\n");
-    EXPECT_EQ(result.standard_error, "");
+    EXPECT_EQ(without_isolation_warning(result.standard_error), "");
     EXPECT_TRUE(kept.names().empty());
 }
 
@@ -311,7 +313,7 @@ TEST(StressSolution, UsageErrorsAndOwnFailures) {
     for (const auto& row : table) {
         const auto result = run_program(stress_solution, RunOptions(where.path(), row.arguments));
         EXPECT_EQ(result.exit_status, 2) << row.message;
-        EXPECT_EQ(lines_of(result.standard_error).front(), row.message);
+        EXPECT_EQ(lines_of(without_isolation_warning(result.standard_error)).front(), row.message);
     }
     EXPECT_TRUE(where.names().empty());
 }
@@ -342,7 +344,7 @@ TEST(StressSolution, AnInterruptEndsTheRunAndExitsWithTwo) {
     ::usleep(200'000);
     ::kill(stress.pid(), SIGINT);
     const auto [status, error] = stress.wait();
-    EXPECT_EQ(error, "stress-solution: interrupted by SIGINT\n");
+    EXPECT_EQ(without_isolation_warning(error), "stress-solution: interrupted by SIGINT\n");
     EXPECT_EQ(status, 2);
     EXPECT_TRUE(testing::processes_end_soon(FIXTURE_ADVERSARY_PATH, marker)) << "the run survived";
     EXPECT_TRUE(scratch.names().empty());

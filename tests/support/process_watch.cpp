@@ -74,6 +74,10 @@ bool processes_end_soon(const std::string& program, const std::string& marker) {
     return false;
 }
 
+bool process_alive(pid_t process) {
+    return !is_gone(process);
+}
+
 bool process_ends_soon(pid_t process) {
     // Dying takes the process a turn on a CPU, which a loaded machine may give it late.
     for (int attempt = 0; attempt < 3000; ++attempt) {

@@ -10,6 +10,9 @@ namespace cases::testing {
 // yet), waiting up to half a minute for it to die.
 bool process_ends_soon(pid_t process);
 
+// True when `process` runs now (no zombie): one look, for a process that must have survived.
+bool process_alive(pid_t process);
+
 // True when a live process (no zombie) runs `program` with `marker` among its arguments: how a
 // test finds the processes of a run whose process ids it cannot know.
 bool process_running(const std::string& program, const std::string& marker);

@@ -1,0 +1,42 @@
+// The one rule by which a test skips where the kernel refuses what isolated runs need: user
+// namespaces refused with EPERM (a chroot, a container's seccomp filter) or ENOSPC
+// (user.max_user_namespaces=0), or a process limit that root cannot hold. A test that needs an
+// isolated run begins with CASES_SKIP_UNLESS_ISOLATED(), or CASES_SKIP_UNLESS_PROCESS_LIMIT()
+// when it needs the process limit too, and so says why it was skipped in the same words
+// everywhere. Tests that run everywhere compare standard error without the grader's one line
+// about missing isolation (without_isolation_warning).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace cases::testing {
+
+// Why runs cannot be isolated here, empty where they can; probed once per test program.
+const std::string& why_runs_are_not_isolated();
+
+// Why an isolated run cannot hold the process limit here (root without a pids group), or why runs
+// cannot be isolated at all; empty where both hold.
+const std::string& why_the_process_limit_does_not_hold();
+
+// Why the CPU time of children that the kernel reaps at once is counted by no control group here,
+// empty where it is.
+const std::string& why_reaped_children_are_not_counted();
+
+// Standard error without the lines grade-solution and stress-solution write before the first run
+// where a guarantee is missing here, so that a test of anything else compares the same text on
+// every machine.
+std::string without_isolation_warning(const std::string& standard_error);
+
+} // namespace cases::testing
+
+#define CASES_SKIP_UNLESS_ISOLATED()                                                               \
+    if (const std::string& cases_missing_ = ::cases::testing::why_runs_are_not_isolated();         \
+        !cases_missing_.empty())                                                                   \
+    GTEST_SKIP() << "runs cannot be isolated here: " << cases_missing_
+
+#define CASES_SKIP_UNLESS_PROCESS_LIMIT()                                                          \
+    if (const std::string& cases_missing_ =                                                        \
+            ::cases::testing::why_the_process_limit_does_not_hold();                               \
+        !cases_missing_.empty())                                                                   \
+    GTEST_SKIP() << "the process limit cannot be tested here: " << cases_missing_
