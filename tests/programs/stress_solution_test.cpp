@@ -39,6 +39,17 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+// The report's lines without the figures of a run that end them: the part that depends on the
+// seed alone.
+std::vector<std::string> without_figures(const std::vector<std::string>& lines) {
+    static const std::regex figures(", [0-9]+\\.[0-9][0-9] s, [0-9]+\\.[0-9] MiB$");
+    std::vector<std::string> stripped;
+    for (const std::string& line : lines) {
+        stripped.push_back(std::regex_replace(line, figures, ""));
+    }
+    return stripped;
+}
+
 // The lines after `heading` up to the next line that starts with a letter.
 std::vector<std::string> block_after(const std::vector<std::string>& lines,
                                      const std::string& heading) {
@@ -183,19 +194,10 @@ TEST(StressSolution, TheSameSeedGivesTheSameReport) {
     arguments = {"--seed", seed, "--tries", "50"};
     arguments.insert(arguments.end(), command.begin(), command.end());
     const auto again = run_program(stress_solution, RunOptions(where.path(), arguments));
-    EXPECT_EQ(again.standard_output, first.standard_output);
+    // The same but for the figures of the runs, which are measured.
+    EXPECT_EQ(without_figures(lines_of(again.standard_output)),
+              without_figures(lines_of(first.standard_output)));
     EXPECT_EQ(again.exit_status, first.exit_status);
-}
-
-// The report's lines without the figures of a run that end them: the part that depends on the
-// seed alone.
-std::vector<std::string> without_figures(const std::vector<std::string>& lines) {
-    static const std::regex figures(", [0-9]+\\.[0-9][0-9] s, [0-9]+\\.[0-9] MiB$");
-    std::vector<std::string> stripped;
-    for (const std::string& line : lines) {
-        stripped.push_back(std::regex_replace(line, figures, ""));
-    }
-    return stripped;
 }
 
 // --model: a second solution's output is the expected answer. One that disagrees is shrunk as
