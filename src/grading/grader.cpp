@@ -8,17 +8,17 @@
 #include "grading/json_report.hpp"
 #include "grading/token_compare.hpp"
 #include "output/temporary_file.hpp"
+#include "system/descriptor_posix.hpp"
+#include "system/parallel_loop.hpp"
 #include "system/system_reason.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <exception>
-#include <fstream>
+#include <fcntl.h>
 #include <mutex>
 #include <system_error>
-#include <thread>
+#include <unistd.h>
 
 namespace cases {
 
@@ -61,19 +61,26 @@ std::string first_line_of(std::string_view text) {
 // capture ends: the one reader of the capture, whatever holds it.
 void read_output_capture(const std::filesystem::path& path,
                          const std::function<bool(std::string_view)>& take) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw Failure("cannot read the output capture " + path.string());
+    const auto fail = [&] {
+        throw Failure("cannot read the output capture " + display_path(path) + ": " +
+                      system_reason(errno));
+    };
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) {
+        fail();
     }
     std::vector<char> chunk(1 << 16);
-    while (file) {
-        file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        if (!take({chunk.data(), static_cast<std::size_t>(file.gcount())})) {
+    for (;;) {
+        const ::ssize_t got = ::read(file.get(), chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            fail();
+        }
+        if (got == 0 || !take({chunk.data(), static_cast<std::size_t>(got)})) {
             return;
         }
-    }
-    if (file.bad()) {
-        throw Failure("cannot read the output capture " + path.string());
     }
 }
 
@@ -125,6 +132,14 @@ std::string case_names_text(const std::vector<GradedCase>& cases) {
     return text;
 }
 
+// The folder the grader was started from, or none where it is gone (the command's relative
+// program then says so).
+std::filesystem::path caller_folder() {
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::filesystem::path() : folder;
+}
+
 // A run that has ended, and the verdict of its ending if that was not clean.
 struct EndedRun {
     RunReport report;
@@ -135,7 +150,8 @@ struct EndedRun {
 EndedRun run_in_slot(const std::vector<std::string>& command, const RunLimits& limits,
                      const std::filesystem::path& input, ProcessRunner& runner,
                      const RunSlot& slot, const std::vector<std::filesystem::path>& hidden) {
-    RunRequest request{command, slot.working_folder, input, slot.output, limits, hidden};
+    RunRequest request{command, slot.working_folder, input,  slot.output,
+                       limits,  hidden,              caller_folder()};
     std::error_code error;
     if (!std::filesystem::create_directory(request.working_folder, error)) {
         throw Failure("cannot make the working folder " + request.working_folder.string() + ": " +
@@ -238,40 +254,6 @@ private:
 
 // What the workers share: the next case to take, and the first failure, after which none takes
 // another.
-struct Work {
-    std::atomic<std::size_t> next_case{0};
-    std::atomic<bool> stopping{false};
-    std::mutex failure_mutex;
-    std::exception_ptr failure;
-
-    void fail(std::exception_ptr error) {
-        const std::lock_guard lock(failure_mutex);
-        if (!failure) {
-            failure = std::move(error);
-        }
-        stopping = true;
-    }
-};
-
-void grade_on(ProcessRunner& runner, const RunSlot& slot, const GradingSettings& settings,
-              const RunLimits& limits, const std::vector<GradedCase>& cases,
-              const std::vector<std::filesystem::path>& hidden, Work& work,
-              OrderedReport& ordered) {
-    try {
-        while (!work.stopping) {
-            const std::size_t index = work.next_case++;
-            if (index >= cases.size()) {
-                return;
-            }
-            CaseResult result = grade_case(settings, limits, cases[index], runner, slot, hidden);
-            runner.stop_if_interrupted();
-            ordered.add(index, std::move(result));
-        }
-    } catch (...) {
-        work.fail(std::current_exception());
-    }
-}
-
 } // namespace
 
 ScratchFolder::ScratchFolder(const std::filesystem::path& parent, const std::string& program) {
@@ -438,21 +420,14 @@ bool grade_solution(const GradingSettings& settings, std::span<ProcessRunner* co
     }
     const auto hidden = hidden_paths(settings, scratch);
     OrderedReport ordered(cases.size(), settings, report);
-    Work work;
-    if (workers == 1) {
-        grade_on(*runners[0], slots[0], settings, limits, cases, hidden, work, ordered);
-    } else {
-        std::vector<std::jthread> threads;
-        for (std::size_t index = 0; index < workers; ++index) {
-            threads.emplace_back([&, index] {
-                grade_on(*runners[index], slots[index], settings, limits, cases, hidden, work,
-                         ordered);
-            });
+    run_in_parallel(cases.size(), workers, [&](std::size_t worker, const auto& take) {
+        while (const auto index = take()) {
+            CaseResult result = grade_case(settings, limits, cases[*index], *runners[worker],
+                                           slots[worker], hidden);
+            runners[worker]->stop_if_interrupted();
+            ordered.add(*index, std::move(result));
         }
-    }
-    if (work.failure) {
-        std::rethrow_exception(work.failure);
-    }
+    });
     runners[0]->stop_if_interrupted();
     const std::vector<CaseResult> results = ordered.results();
     report(settings.json ? summary_json_line(results, settings.expected)
