@@ -260,8 +260,11 @@ TEST(StressSolution, JobsGiveTheSameReport) {
 // or more each, one at a time, take longer than that.
 TEST(StressSolution, NotesProgressEveryTenSecondsElsewhere) {
     const TempFolder where;
+    // Beside the script, where the run can see it.
+    const std::filesystem::path solver = where.path() / "solve-case";
+    std::filesystem::copy_file(solve_case, solver);
     const std::filesystem::path slow = where.path() / "slow-solution";
-    testing::write_file(slow, "#!/bin/sh\nsleep 1\nexec '" + solve_case + "'\n");
+    testing::write_file(slow, "#!/bin/sh\nsleep 1\nexec '" + solver.string() + "'\n");
     std::filesystem::permissions(slow, std::filesystem::perms::owner_all);
     const auto result = run_program(
         stress_solution, RunOptions(where.path(), {"--seed", "1", "--tries", "11", "--jobs", "1",
