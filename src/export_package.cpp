@@ -1,16 +1,5 @@
 // export-package: checks a case folder as check-cases does and, if every case holds, writes it as
 // a problem package for a judge's import: a new folder, or a zip archive.
-#include <cstdio>
-
-#ifdef _WIN32
-
-int main() {
-    std::fputs("export-package: exporting is not available on Windows\n", stderr);
-    return 2;
-}
-
-#else
-
 #include "case_files/case_reader.hpp"
 #include "case_files/package_layout.hpp"
 #include "command_line/limit_options.hpp"
@@ -27,6 +16,7 @@ int main() {
 #include "packaging/submission_check.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <fstream>
 #include <optional>
@@ -302,5 +292,3 @@ int main(int argc, char** argv) {
         return run(cases::program_arguments(argc, argv));
     });
 }
-
-#endif

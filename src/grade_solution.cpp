@@ -1,16 +1,5 @@
 // grade-solution: runs a solution on every case of a case folder or a package under time, memory
 // and output limits, and reports a verdict per case and a summary, as text or JSON Lines.
-#include <cstdio>
-
-#ifdef _WIN32
-
-int main() {
-    std::fputs("grade-solution: grading is not available on Windows\n", stderr);
-    return 2;
-}
-
-#else
-
 #include "case_files/package_layout.hpp"
 #include "command_line/program_shell.hpp"
 #include "grading/grader.hpp"
@@ -20,6 +9,7 @@ int main() {
 #include "output/standard_output.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -174,5 +164,3 @@ int main(int argc, char** argv) {
     // A failure ends the grading between runs: the scratch space is gone by then, and no run left.
     return cases::run_program(program, [&] { return grade(cases::program_arguments(argc, argv)); });
 }
-
-#endif

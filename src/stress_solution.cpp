@@ -1,16 +1,5 @@
 // stress-solution: runs a solution on many drawn inputs against the model answer, and shrinks the
 // first input it fails on to a few elements.
-#include <cstdio>
-
-#ifdef _WIN32
-
-int main() {
-    std::fputs("stress-solution: running solutions is not available on Windows\n", stderr);
-    return 2;
-}
-
-#else
-
 #include "command_line/program_shell.hpp"
 #include "failure.hpp"
 #include "grading/grader.hpp"
@@ -21,6 +10,7 @@ int main() {
 #include "system/system_reason.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <limits>
 #include <optional>
@@ -185,5 +175,3 @@ int main(int argc, char** argv) {
     return cases::run_program(program,
                               [&] { return stress(cases::program_arguments(argc, argv)); });
 }
-
-#endif
