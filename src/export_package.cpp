@@ -8,7 +8,6 @@
 #include "generator/draw_source.hpp"
 #include "grading/grader.hpp"
 #include "output/signal_rollback.hpp"
-#include "output/standard_output.hpp"
 #include "packaging/checked_cases.hpp"
 #include "packaging/model_solution.hpp"
 #include "packaging/model_timing.hpp"
@@ -50,11 +49,6 @@ constexpr const char* usage =
     "written.\n";
 
 constexpr cases::Program program{"export-package", usage, CASES_VERSION};
-
-class StandardOutputReport final : public cases::Report {
-public:
-    void line(const std::string& text) override { cases::write_report_line(text); }
-};
 
 struct ExportRequest {
     std::filesystem::path cases_folder = ".";
@@ -117,7 +111,7 @@ int export_package(ExportRequest& request) {
     }
     cases::PlatformFiles files;
     const auto draws = cases::make_default_draws();
-    StandardOutputReport report;
+    cases::StandardOutputReport report;
     const cases::CheckedFolder checked = cases::check_for_package(
         request.cases_folder, files, *draws, cases::checking_threads(), report);
     if (checked.status != 0) {
