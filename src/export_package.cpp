@@ -232,12 +232,9 @@ int run(const std::vector<std::string>& words) {
         return cases::usage_error(program, *scanned.error);
     }
     ExportRequest request;
-    cases::LimitOptions limits;
-    if (const auto refused = cases::take_limits(scanned, limits)) {
+    if (const auto refused = cases::take_limits(scanned, request.settings)) {
         return cases::usage_error(program, *refused);
     }
-    request.settings.time_limit = limits.time_limit;
-    request.settings.memory_limit_mib = limits.memory_limit_mib;
     if (const auto folder = scanned.values.find("--cases"); folder != scanned.values.end()) {
         request.cases_folder = folder->second;
     }

@@ -48,12 +48,9 @@ constexpr cases::Program program{"grade-solution", usage, CASES_VERSION};
 // The settings the command line asks for, or the text of its usage error.
 std::optional<std::string> take_settings(const cases::ScannedCommandLine& scanned,
                                          cases::GradingSettings& settings, unsigned& jobs) {
-    cases::LimitOptions limits;
-    if (auto refused = cases::take_limits(scanned, limits)) {
+    if (auto refused = cases::take_limits(scanned, settings)) {
         return refused;
     }
-    settings.time_limit = limits.time_limit;
-    settings.memory_limit_mib = limits.memory_limit_mib;
     const auto& values = scanned.values;
     if (const auto folder = values.find("--cases"); folder != values.end()) {
         settings.cases_folder = folder->second;

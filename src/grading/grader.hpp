@@ -3,6 +3,7 @@
 // ProcessRunners so that it is tested without processes.
 #pragma once
 
+#include "command_line/limit_options.hpp"
 #include "grading/process_runner.hpp"
 #include "grading/verdict.hpp"
 #include "system/temporary_folder_posix.hpp"
@@ -21,10 +22,8 @@ namespace cases {
 
 inline constexpr std::uint64_t output_limit_bytes = std::uint64_t{64} << 20;
 
-struct GradingSettings {
+struct GradingSettings : LimitOptions {
     std::filesystem::path cases_folder = ".";
-    std::chrono::microseconds time_limit = std::chrono::seconds(2);
-    std::uint64_t memory_limit_mib = 256;
     std::uint64_t process_limit = default_process_limit; // processes and threads of a run
     std::vector<std::string> command; // the program, then its arguments
     std::optional<VerdictKind> expected; // what the solution must earn; accepted if none
