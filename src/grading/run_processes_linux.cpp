@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <string>
 #include <string_view>
 #include <unistd.h>
 #include <vector>
@@ -11,6 +12,8 @@
 namespace cases {
 
 namespace {
+
+const std::uint64_t page_bytes = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 
 // A small file of /proc, whole; empty when the process is gone.
 std::string_view read_small(int folder, const char* name, char (&buffer)[512]) {
@@ -59,11 +62,32 @@ std::vector<ProcessFigures> read_processes(int proc, std::optional<int> group) {
 
 ProcessesLook look_at_processes(int proc, std::optional<int> group, int init) {
     static const long ticks_per_second = ::sysconf(_SC_CLK_TCK);
-    static const long page_size = ::sysconf(_SC_PAGESIZE);
     const RunFigures figures = run_figures(read_processes(proc, group), init);
     return {std::chrono::microseconds(static_cast<std::int64_t>(figures.ticks) * 1'000'000 /
                                       ticks_per_second),
-            figures.resident_pages * static_cast<std::uint64_t>(page_size)};
+            figures.resident_pages * page_bytes, figures.processes};
+}
+
+std::uint64_t look_at_proportional_sets(int proc, std::optional<int> group, int init) {
+    std::uint64_t bytes = 0;
+    for (const ProcessFigures& process : read_processes(proc, group)) {
+        if (process.pid == init) {
+            continue;
+        }
+        const std::string name = std::to_string(process.pid) + "/smaps_rollup";
+        char buffer[2048];
+        std::optional<std::uint64_t> kib;
+        const int file = ::openat(proc, name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file >= 0) {
+            const ::ssize_t got = ::read(file, buffer, sizeof buffer);
+            ::close(file);
+            if (got > 0) {
+                kib = parse_proportional_kib({buffer, static_cast<std::size_t>(got)});
+            }
+        }
+        bytes += kib ? *kib * 1024 : process.resident_pages * page_bytes;
+    }
+    return bytes;
 }
 
 } // namespace cases

@@ -175,6 +175,15 @@ TEST_P(PosixRunnerTest, StopsTheRunOnTheSumOfItsResidentSets) {
     EXPECT_GT(report.peak_memory_bytes, 64U << 20);
 }
 
+// Four processes that share 40 MiB under a limit of 64: the pages count once, not four times.
+TEST_P(PosixRunnerTest, ChargesASharedPageOnce) {
+    const RunReport report = run({adversary, "sharers", "40"});
+    EXPECT_EQ(report.stop, RunStop::none);
+    EXPECT_EQ(testing::read_file(output()), right_answer());
+    EXPECT_GT(report.peak_memory_bytes, 40U << 20);
+    EXPECT_LT(report.peak_memory_bytes, 64U << 20);
+}
+
 // Either capture, one byte past the cap, stops the run; the output file keeps that byte.
 TEST_P(PosixRunnerTest, CapsEachCaptureOneBytePastTheLimit) {
     const RunReport flooded = run({fixture, "flood"});
