@@ -213,7 +213,9 @@ std::string isolation_warning(const IsolationSupport& support) {
         support.cpu_missing.empty()
             ? ""
             : "the CPU time of children that the kernel reaps at once is not counted (" +
-                  support.cpu_missing + ")";
+                  support.cpu_missing +
+                  "; a control group of its own counts it: run under systemd-run --user "
+                  "--scope -p Delegate=yes, or as root)";
     if (!support.available) {
         return "runs cannot be isolated (" + support.missing +
                "): a run sees the case files and the whole system, may leave processes behind "
