@@ -146,11 +146,12 @@ int export_package(ExportRequest& request) {
                 cases::seconds_value_text(settings.time_limit) + " s, " +
                 std::to_string(settings.memory_limit_mib) + " MiB");
     char spent[32];
-    std::snprintf(spent, sizeof spent, "%.3f", std::chrono::duration<double>(slowest).count());
+    std::snprintf(spent, sizeof spent, "%.2f",
+                  std::chrono::duration<double, std::milli>(slowest).count());
     report.line("a judge that derives the limit from the slowest accepted run would set " +
                 std::to_string(cases::derived_time_limit(slowest).count()) +
                 " s: the model solution's slowest case, " + std::to_string(slowest_case) +
-                ", takes " + spent + " s, times " +
+                ", takes " + spent + " ms of its own work, times " +
                 std::to_string(cases::derived_time_multiplier));
     return 0;
 }
