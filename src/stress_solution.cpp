@@ -1,16 +1,5 @@
 // stress-solution: runs a solution on many drawn inputs against the model answer, and shrinks the
 // first input it fails on to a few elements.
-#include <cstdio>
-
-#ifdef _WIN32
-
-int main() {
-    std::fputs("stress-solution: running solutions is not available on Windows\n", stderr);
-    return 2;
-}
-
-#else
-
 #include "command_line/program_shell.hpp"
 #include "failure.hpp"
 #include "grading/grader.hpp"
@@ -22,6 +11,7 @@ int main() {
 #include "system/usable_cpus.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <limits>
 #include <optional>
@@ -139,8 +129,7 @@ std::vector<std::unique_ptr<cases::ProcessRunner>> runners_for_this_process(
     cases::ignore_file_size_signal(); // the run's init puts it back to its default for the solution
     cases::install_interrupt_handling(); // SIGPIPE too, for the same reason
     cases::GradingSettings grading;
-    grading.time_limit = settings.time_limit;
-    grading.memory_limit_mib = settings.memory_limit_mib;
+    static_cast<cases::LimitOptions&>(grading) = settings;
     cases::require_own_limits(cases::run_limits(grading));
     const cases::IsolationSupport isolation = cases::probe_isolation();
     if (const std::string warning = cases::isolation_warning(isolation); !warning.empty()) {
@@ -168,12 +157,9 @@ std::vector<std::string> split_at_spaces(const std::string& text) {
 // The settings the command line asks for, or the text of its usage error.
 std::optional<std::string> take_settings(const cases::ScannedCommandLine& scanned,
                                          cases::StressSettings& settings, unsigned& jobs) {
-    cases::LimitOptions limits;
-    if (auto refused = cases::take_limits(scanned, limits)) {
+    if (auto refused = cases::take_limits(scanned, settings)) {
         return refused;
     }
-    settings.time_limit = limits.time_limit;
-    settings.memory_limit_mib = limits.memory_limit_mib;
     const auto& values = scanned.values;
     if (const auto given = values.find("--tries"); given != values.end()) {
         const auto tries = cases::parse_count(given->second, 1, most_tries);
@@ -252,5 +238,3 @@ int main(int argc, char** argv) {
     return cases::run_program(program,
                               [&] { return stress(cases::program_arguments(argc, argv)); });
 }
-
-#endif
