@@ -481,5 +481,22 @@ TEST(Grader, ParallelRunsReportInCaseOrder) {
     EXPECT_TRUE(scratch.names().empty());
 }
 
+// One line names every guarantee that is missing; none where all hold.
+TEST(Grader, TheIsolationWarningNamesWhatIsMissing) {
+    IsolationSupport memory_unbounded;
+    memory_unbounded.available = true;
+    EXPECT_EQ(isolation_warning(memory_unbounded), "");
+    memory_unbounded.memory_unbounded = "its IPC and network settings cannot be set: Permission "
+                                        "denied";
+    EXPECT_EQ(isolation_warning(memory_unbounded),
+              "a run's shared memory and queues are not bounded (its IPC and network settings "
+              "cannot be set: Permission denied)");
+    memory_unbounded.cpu_missing = "no cpuacct hierarchy";
+    EXPECT_EQ(isolation_warning(memory_unbounded),
+              "the CPU time of children that the kernel reaps at once is not counted (no cpuacct "
+              "hierarchy); a run's shared memory and queues are not bounded (its IPC and network "
+              "settings cannot be set: Permission denied)");
+}
+
 } // namespace
 } // namespace cases
