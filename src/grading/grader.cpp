@@ -239,7 +239,9 @@ std::string isolation_warning(const IsolationSupport& support) {
         support.cpu_missing.empty()
             ? ""
             : "the CPU time of children that the kernel reaps at once is not counted (" +
-                  support.cpu_missing + ")";
+                  support.cpu_missing +
+                  "; a control group of its own counts it: run under systemd-run --user "
+                  "--scope -p Delegate=yes, or as root)";
     if (!support.available) {
         return "runs cannot be isolated (" + support.missing +
                "): a run sees the case files and the whole system, may leave processes behind "
@@ -278,12 +280,25 @@ RunSlot make_run_slot(const ScratchFolder& scratch, std::size_t index) {
     return {root / "work", root / "output"};
 }
 
+namespace {
+
+// The folder the grader was started from, or none where it is gone (the command's relative
+// program then says so).
+std::filesystem::path caller_folder() {
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::filesystem::path() : folder;
+}
+
+} // namespace
+
 JudgedRun judge_run(const std::vector<std::string>& command, const RunLimits& limits,
                     const std::filesystem::path& input, std::string_view expected,
                     ProcessRunner& runner, const RunSlot& slot,
                     const std::vector<std::filesystem::path>& hidden,
                     const std::optional<std::filesystem::path>& kept_output) {
-    RunRequest request{command, slot.working_folder, input, slot.output, limits, hidden};
+    RunRequest request{command, slot.working_folder, input,  slot.output,
+                       limits,  hidden,              caller_folder()};
     std::error_code error;
     if (!std::filesystem::create_directory(request.working_folder, error)) {
         throw Failure("cannot make the working folder " + request.working_folder.string() + ": " +

@@ -34,6 +34,10 @@ struct RunRequest {
     // grader's scratch space. What the command names by an absolute path (its program, a
     // script) stays visible even where it lies in one of them.
     std::vector<std::filesystem::path> hidden = {};
+    // The folder the command runs from, as from the caller's shell, so that its relative paths
+    // resolve there; none: the working folder. An isolated run sees it through a private layer
+    // that takes its writes, new for every run.
+    std::filesystem::path caller_folder = {};
 };
 
 // Enough of standard error for the first line that a verdict shows.

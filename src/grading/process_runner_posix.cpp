@@ -17,6 +17,7 @@
 #include "grading/run_plan.hpp"
 #include "grading/run_processes_linux.hpp"
 #include "grading/run_spawner_linux.hpp"
+#include "grading/run_view_lookup_linux.hpp"
 #include "grading/run_watch.hpp"
 #include "grading/verdict.hpp"
 #include "system/descriptor_posix.hpp"
@@ -168,9 +169,11 @@ std::string step_name(run_init::Step step) {
     case run_init::Step::read_only:
         return "making the system read-only";
     case run_init::Step::private_folders:
-        return "mounting its /tmp";
+        return "mounting its private folders";
     case run_init::Step::working_folder:
-        return "mounting its working folder";
+        return "showing its folder through a private layer";
+    case run_init::Step::view:
+        return "building its root";
     case run_init::Step::proc:
         return "mounting its /proc";
     case run_init::Step::keyring:
@@ -202,8 +205,12 @@ public:
     std::optional<std::string> try_set_up() {
         RunPlan plan;
         plan.isolated = true;
-        plan.working_folder = "/tmp/probe";
-        plan.folder_bytes = 1 << 20;
+        std::error_code error;
+        plan.working_folder = std::filesystem::current_path(error).string();
+        if (error) {
+            plan.working_folder = "/";
+        }
+        plan.view = look_up_view(plan.working_folder, {}, {}, 1 << 20);
         const Descriptor nothing = open_or_fail("/dev/null", O_RDWR, "/dev/null");
         Pipe report;
         const Pipe control;
@@ -235,14 +242,17 @@ public:
         }
         RunPlan plan;
         plan.isolated = isolated_;
-        for (const auto& path : request.hidden) {
-            plan.hidden.push_back(std::filesystem::absolute(path).string());
-        }
-        plan.working_folder = std::filesystem::absolute(request.working_folder).string();
-        plan.folder_bytes = request.limits.memory_bytes;
+        plan.working_folder =
+            std::filesystem::absolute(request.caller_folder.empty() ? request.working_folder
+                                                                    : request.caller_folder)
+                .string();
         plan.limits = limits;
         plan.shared_memory_bytes = request.limits.memory_bytes;
         plan.command = resolved_command(request.command);
+        if (isolated_) {
+            plan.view = look_up_view(plan.working_folder, request.hidden, plan.command,
+                                     request.limits.memory_bytes);
+        }
 
         const Descriptor input = input_copy(request.input);
         RunCaptures captures(request.output, request.limits.output_bytes);

@@ -47,6 +47,7 @@ enum class Step : std::int32_t {
     loopback,
     start,
     exec,
+    view,
 };
 
 enum class RecordKind : std::int32_t {
