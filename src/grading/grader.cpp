@@ -26,22 +26,6 @@ namespace {
 
 constexpr std::size_t shown_error_bytes = 100;
 
-// Removes a folder a run may have worked in. A run can leave folders without the owner's write
-// permission, whose entries remove_all cannot unlink; the owner gets it back on each first.
-void remove_run_tree(const std::filesystem::path& root, std::error_code& error) {
-    namespace fs = std::filesystem;
-    std::error_code ignored;
-    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ignored);
-    for (fs::recursive_directory_iterator entry(root, ignored), end; !ignored && entry != end;
-         entry.increment(ignored)) {
-        // Not through a symbolic link: that could reach folders the run does not own.
-        if (entry->symlink_status(ignored).type() == fs::file_type::directory) {
-            fs::permissions(entry->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        }
-    }
-    fs::remove_all(root, error);
-}
-
 std::uint64_t size_or_zero(const std::filesystem::path& path) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
@@ -220,19 +204,9 @@ private:
 // another.
 } // namespace
 
-ScratchFolder::ScratchFolder(const std::filesystem::path& parent, const std::string& program) {
-    std::string name = (parent / (program + "-XXXXXX")).string();
-    if (::mkdtemp(name.data()) == nullptr) {
-        throw Failure("cannot make a temporary folder in " + parent.string() + ": " +
-                      system_reason(errno));
-    }
-    path_ = name;
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    remove_run_tree(path_, ignored);
-}
+ScratchFolder::ScratchFolder(const std::filesystem::path& parent, const std::string& program)
+    : TemporaryFolder(parent / (program + "-"),
+                      "cannot make a temporary folder in " + parent.string()) {}
 
 std::string isolation_warning(const IsolationSupport& support) {
     const std::string cpu =
@@ -305,7 +279,7 @@ JudgedRun judge_run(const std::vector<std::string>& command, const RunLimits& li
                       (error ? error.message() : "it exists"));
     }
     const RunReport report = runner.run(request);
-    remove_run_tree(request.working_folder, error);
+    remove_folder_tree(request.working_folder, error);
     if (error) {
         throw Failure("cannot remove the working folder " + request.working_folder.string() + ": " +
                       error.message());
