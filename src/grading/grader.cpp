@@ -266,6 +266,11 @@ std::string isolation_warning(const IsolationSupport& support) {
     if (!cpu.empty()) {
         warning += (warning.empty() ? "" : "; ") + cpu;
     }
+    if (!support.memory_unbounded.empty()) {
+        warning += (warning.empty() ? "" : "; ") +
+                   std::string("a run's shared memory and queues are not bounded (") +
+                   support.memory_unbounded + ")";
+    }
     return warning;
 }
 
