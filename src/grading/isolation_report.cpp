@@ -66,6 +66,11 @@ std::string isolation_warning(const IsolationSupport& support, bool stopping) {
                                                          "hold: ") +
                 support.cpu.why;
     }
+    if (!support.memory_unbounded.empty()) {
+        line += (line.empty() ? "" : "; ") +
+                std::string("a run's shared memory and queues are not bounded (") +
+                support.memory_unbounded + ")";
+    }
     if (!line.empty() && stopping) {
         line += "; grading stopped (--require-isolation)";
     }

@@ -28,8 +28,8 @@ std::vector<GuaranteeLine> isolation_guarantees(const IsolationSupport& support)
 std::string isolation_report(const IsolationSupport& support);
 
 // What the runs lack of the isolation that grading relies on (isolation itself, the process
-// limit, the CPU time of every process), as the one line that says so before the first run, or
-// "" when they lack nothing.
+// limit, the CPU time of every process, bounds on what a run holds outside its processes), as the
+// one line that says so before the first run, or "" when they lack nothing.
 // `stopping`: grading stops for it (--require-isolation), which the line then says.
 std::string isolation_warning(const IsolationSupport& support, bool stopping = false);
 

@@ -91,6 +91,9 @@ struct IsolationSupport {
     Guarantee process_limit; // processes and threads of the whole run
     Guarantee cpu;           // the CPU time of every process, those the kernel reaps at once too
     Guarantee memory;        // memory of every kind: resident, shared, in the kernel's queues
+    // Where runs are isolated but what they hold outside their processes (shared memory, queues)
+    // is not even bounded: "its IPC and network settings cannot be set: Permission denied".
+    std::string memory_unbounded;
 };
 
 // Throws Failure when the caller's own hard limits are below what a run with `limits` needs:

@@ -162,8 +162,6 @@ std::string step_name(run_init::Step step) {
         return "mapping its user";
     case run_init::Step::groups:
         return "entering its control groups";
-    case run_init::Step::memory_bounds:
-        return "bounding its shared memory and queues";
     case run_init::Step::private_mounts:
         return "making its mounts private";
     case run_init::Step::hide:
@@ -227,8 +225,15 @@ public:
         if (record.kind == run_init::RecordKind::failed) {
             return step_name(record.step) + ": " + system_reason(record.error);
         }
+        if (record.unbounded_error != 0) {
+            memory_unbounded_ = "its IPC and network settings cannot be set: " +
+                                system_reason(record.unbounded_error);
+        }
         return std::nullopt;
     }
+
+    // After try_set_up: why the runs' memory outside their processes is not bounded, if it is not.
+    const std::string& memory_unbounded() const { return memory_unbounded_; }
 
     RunReport run(const RunRequest& request) override {
         const KernelLimits limits = kernel_limits(request.limits);
@@ -442,6 +447,7 @@ private:
     }
 
     bool isolated_;
+    std::string memory_unbounded_;
     std::unique_ptr<RunGroups> groups_;
     std::unique_ptr<Spawner> spawner_;
 };
@@ -467,6 +473,7 @@ IsolationSupport probe_isolation() {
         processes_missing = runner.groups().missing_processes();
         cpu_missing = runner.groups().missing_cpu();
         memory_counted = runner.groups().limits_memory();
+        support.memory_unbounded = runner.memory_unbounded();
     } catch (const Failure& failure) {
         failed = failure.what();
     }
@@ -504,11 +511,13 @@ IsolationSupport probe_isolation() {
                                              "under systemd-run --user --scope -p Delegate=yes, "
                                              "or as root)"};
     support.memory = {memory_counted,
-                      memory_counted
-                          ? ""
-                          : "no memory control group can be had here: shared memory, socket "
+                      memory_counted ? ""
+                      : support.memory_unbounded.empty()
+                          ? "no memory control group can be had here: shared memory, socket "
                             "queues and files in the private folders are bounded kind by kind, "
-                            "not counted"};
+                            "not counted"
+                          : "a run's shared memory and queues are not bounded (" +
+                                support.memory_unbounded + ")"};
     return support;
 }
 

@@ -50,6 +50,9 @@ TEST(IsolationReport, WarnsOfWhatGradingReliesOn) {
     uncounted.memory = {false, "WHY"};
     IsolationSupport unseen = unlimited;
     unseen.cpu = {false, "REAPED"};
+    IsolationSupport unbounded = unseen;
+    unbounded.process_limit = {true, ""};
+    unbounded.memory_unbounded = "CANNOT SET";
     IsolationSupport refused_unseen = refused;
     refused_unseen.cpu = {false, "REAPED"};
     const std::string not_isolated =
@@ -72,6 +75,9 @@ TEST(IsolationReport, WarnsOfWhatGradingReliesOn) {
          "REAPED"},
         {"not isolated nor CPU", refused_unseen, false,
          not_isolated + "; the CPU time of every process does not hold: REAPED"},
+        {"CPU uncounted, memory unbounded", unbounded, false,
+         "the CPU time of every process does not hold: REAPED; a run's shared memory and queues "
+         "are not bounded (CANNOT SET)"},
         {"all held", everything_holds(), true, ""},
         {"memory alone missing", uncounted, false, ""},
     };
