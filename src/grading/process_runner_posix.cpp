@@ -485,18 +485,14 @@ IsolationSupport probe_isolation() {
     }
     support.available = !failed;
     support.missing = failed.value_or("");
-    // What the runs lack here whatever the machine offers is stated as such; a module that makes
-    // a guarantee hold sets it from what it finds.
-    const bool root = ::geteuid() == 0;
-    support.terminal = {false, "a run can open a terminal by its name under /dev and change its "
-                               "settings, though it has no controlling terminal to push input "
-                               "into"};
-    support.answers = {false, "where the case files' file system shows at a second place (a bind "
-                              "mount, a container's volume), a run reads them there"};
-    support.system = {!root, root ? "a run of root can write the kernel's settings under /proc/sys "
-                                    "and root's device nodes: run as an ordinary user"
-                                  : ""};
-    support.network = {false, "a run can connect to the machine's unix sockets and open its FIFOs"};
+    // Where runs are isolated, these hold on every machine that has the namespaces: the run has
+    // no controlling terminal and a /dev without terminals, a root built from what it needs
+    // (no second view of the cases, no socket or FIFO it does not name), a read-only /proc of
+    // its own. A module that finds one of them missing on some machine says so here.
+    support.terminal = {true, ""};
+    support.answers = {true, ""};
+    support.system = {true, ""};
+    support.network = {true, ""};
     support.process_limit = {processes_missing.empty(),
                              processes_missing.empty()
                                  ? ""
