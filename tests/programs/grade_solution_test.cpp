@@ -689,6 +689,17 @@ protected:
 // What a run does to escape its containment or its limits, or to reach the answers, one table
 // per guarantee. The grader runs as the caller and, where the caller is root, also as nobody,
 // which is what Debian's defaults allow any user: then from copies nobody can reach.
+// Root inside a user namespace of its own (where the kernel refuses namespaces to the runs, as
+// the CI step for it arranges) has no nobody to switch to.
+bool root_may_become_nobody() {
+    static const bool may = [] {
+        testing::RunOptions options(std::filesystem::current_path(),
+                                    {"--reuid=65534", "--regid=65534", "--clear-groups", "/bin/true"});
+        return run_program("/usr/bin/setpriv", options).exit_status == 0;
+    }();
+    return may;
+}
+
 class Graders {
 public:
     Graders() {
@@ -708,7 +719,7 @@ public:
 
     std::vector<Way> ways() const {
         std::vector<Way> all = {{"as the caller", {grade_solution.string()}, adversary, fixture}};
-        if (::geteuid() == 0) {
+        if (::geteuid() == 0 && root_may_become_nobody()) {
             all.push_back({"as nobody",
                            {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
                             "--clear-groups", (copies_.path() / "grade-solution").string()},
