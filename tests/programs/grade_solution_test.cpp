@@ -887,6 +887,19 @@ TEST_F(GradeSolutionIsolation, ForksPastTheProcessLimitFail) {
     }
 }
 
+// Four forked processes that share 40 MiB under a limit of 64 are charged the pages once, also
+// where the grader reads their proportional sets as another user would (nobody).
+TEST_F(GradeSolutionIsolation, ASharedPageCountsOnce) {
+    const Graders graders;
+    for (const auto& way : graders.ways()) {
+        const OpenCases cases_folder;
+        const auto result = grade_as(way, cases_folder, {"--memory-limit", "64"},
+                                     {way.adversary, "sharers", "40"}, cases_folder.path());
+        EXPECT_NE(result.standard_output.find(both_accepted), std::string::npos)
+            << way.name << ": " << result.standard_output << result.standard_error;
+    }
+}
+
 // Memory held outside every resident set, four times the memory limit of each kind: the kernel
 // refuses it (the adversary's exit status 3) or the run is charged with it, but no such run is
 // accepted.
