@@ -485,12 +485,13 @@ TEST(Grader, ParallelRunsReportInCaseOrder) {
 // where all hold.
 TEST(Grader, TheIsolationLineNamesEachMissingGuarantee) {
     const auto support = [](bool available, std::string missing, std::string processes,
-                            std::string cpu) {
+                            std::string cpu, std::string memory = "") {
         IsolationSupport value;
         value.available = available;
         value.missing = std::move(missing);
         value.process_limit_missing = std::move(processes);
         value.cpu_missing = std::move(cpu);
+        value.memory_unbounded = std::move(memory);
         return value;
     };
     const std::string cpu_hole =
@@ -504,6 +505,9 @@ TEST(Grader, TheIsolationLineNamesEachMissingGuarantee) {
         "runs cannot be isolated (no namespaces of their own here: Operation not permitted): a "
         "run sees the case files and the whole system, may leave processes behind and has no "
         "process limit";
+    const std::string memory_hole =
+        "a run's shared memory and queues are not bounded (its IPC and network settings cannot "
+        "be set: Permission denied)";
     const struct {
         IsolationSupport support;
         std::string line;
@@ -520,6 +524,11 @@ TEST(Grader, TheIsolationLineNamesEachMissingGuarantee) {
         {support(false, "no namespaces of their own here: Operation not permitted", "",
                  "no cgroup v2 hierarchy, and no cpuacct hierarchy"),
          not_isolated + ", and " + cpu_hole},
+        {support(true, "", "", "", "its IPC and network settings cannot be set: Permission denied"),
+         memory_hole},
+        {support(true, "", "", "no cgroup v2 hierarchy, and no cpuacct hierarchy",
+                 "its IPC and network settings cannot be set: Permission denied"),
+         cpu_hole + "; " + memory_hole},
     };
     for (const auto& row : table) {
         EXPECT_EQ(isolation_warning(row.support), row.line);
