@@ -62,9 +62,7 @@ std::string isolation_warning(const IsolationSupport& support, bool stopping) {
         line = "the process limit does not hold: " + support.process_limit.why;
     }
     if (!support.cpu.holds) {
-        line += (line.empty() ? "" : "; ") + std::string("the CPU time of every process does not "
-                                                         "hold: ") +
-                support.cpu.why;
+        line += (line.empty() ? "" : "; ") + support.cpu.why;
     }
     if (!support.memory_unbounded.empty()) {
         line += (line.empty() ? "" : "; ") +

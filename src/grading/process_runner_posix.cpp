@@ -500,12 +500,12 @@ IsolationSupport probe_isolation() {
                                        ": run as an ordinary user, or where a pids group can be "
                                        "had"};
     support.cpu = {cpu_missing.empty(),
-                   cpu_missing.empty() ? ""
-                                       : "children that the kernel reaps at once are not counted (" +
-                                             cpu_missing +
-                                             "; a control group of its own counts them: run "
-                                             "under systemd-run --user --scope -p Delegate=yes, "
-                                             "or as root)"};
+                   cpu_missing.empty()
+                       ? ""
+                       : "the CPU time of children that the kernel reaps at once is not counted (" +
+                             cpu_missing +
+                             "; a control group of its own counts it: run under systemd-run "
+                             "--user --scope -p Delegate=yes, or as root)"};
     support.memory = {memory_counted,
                       memory_counted ? ""
                       : support.memory_unbounded.empty()

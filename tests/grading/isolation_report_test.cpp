@@ -71,13 +71,11 @@ TEST(IsolationReport, WarnsOfWhatGradingReliesOn) {
         {"no process limit, required", unlimited, true,
          "the process limit does not hold: WHY; grading stopped (--require-isolation)"},
         {"no process limit nor CPU", unseen, false,
-         "the process limit does not hold: WHY; the CPU time of every process does not hold: "
-         "REAPED"},
+         "the process limit does not hold: WHY; REAPED"},
         {"not isolated nor CPU", refused_unseen, false,
-         not_isolated + "; the CPU time of every process does not hold: REAPED"},
+         not_isolated + "; REAPED"},
         {"CPU uncounted, memory unbounded", unbounded, false,
-         "the CPU time of every process does not hold: REAPED; a run's shared memory and queues "
-         "are not bounded (CANNOT SET)"},
+         "REAPED; a run's shared memory and queues are not bounded (CANNOT SET)"},
         {"all held", everything_holds(), true, ""},
         {"memory alone missing", uncounted, false, ""},
     };

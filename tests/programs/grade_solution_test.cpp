@@ -546,7 +546,7 @@ TEST(GradeSolution, RemovesFoldersTheRunLeftReadOnly) {
         const auto result = run_program(grader.launcher(), options);
         EXPECT_EQ(result.exit_status, 1) << folder << ": " << result.standard_error;
         // Nobody may have no control group to count CPU time in: the one line says so.
-        const std::string hole = "grade-solution: the CPU time of every process does not hold";
+        const std::string hole = "grade-solution: the CPU time of children that the kernel";
         EXPECT_EQ(result.standard_error.starts_with(hole)
                       ? result.standard_error.substr(result.standard_error.find('\n') + 1)
                       : result.standard_error,
