@@ -80,6 +80,9 @@ struct IsolationSupport {
     std::string missing; // "no namespaces of their own here: Operation not permitted"
     std::string process_limit_missing; // "no pids hierarchy, nor a pids controller in cgroup v2"
     std::string cpu_missing;           // "no cgroup v2 hierarchy, and no cpuacct hierarchy"
+    // Where runs are isolated but what they hold outside their processes (shared memory, queues)
+    // is not bounded: "its IPC and network settings cannot be set: Permission denied".
+    std::string memory_unbounded;
 };
 
 // Throws Failure when the caller's own hard limits are below what a run with `limits` needs:

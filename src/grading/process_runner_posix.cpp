@@ -162,8 +162,6 @@ std::string step_name(run_init::Step step) {
         return "mapping its user";
     case run_init::Step::groups:
         return "entering its control groups";
-    case run_init::Step::memory_bounds:
-        return "bounding its shared memory and queues";
     case run_init::Step::private_mounts:
         return "making its mounts private";
     case run_init::Step::hide:
@@ -227,8 +225,15 @@ public:
         if (record.kind == run_init::RecordKind::failed) {
             return step_name(record.step) + ": " + system_reason(record.error);
         }
+        if (record.unbounded_error != 0) {
+            memory_unbounded_ = "its IPC and network settings cannot be set: " +
+                                system_reason(record.unbounded_error);
+        }
         return std::nullopt;
     }
+
+    // After try_set_up: why the runs' memory outside their processes is not bounded, if it is not.
+    const std::string& memory_unbounded() const { return memory_unbounded_; }
 
     RunReport run(const RunRequest& request) override {
         const KernelLimits limits = kernel_limits(request.limits);
@@ -442,6 +447,7 @@ private:
     }
 
     bool isolated_;
+    std::string memory_unbounded_;
     std::unique_ptr<RunGroups> groups_;
     std::unique_ptr<Spawner> spawner_;
 };
@@ -463,6 +469,7 @@ IsolationSupport probe_isolation() {
         failed = runner.try_set_up();
         support.process_limit_missing = runner.groups().missing_processes();
         support.cpu_missing = runner.groups().missing_cpu();
+        support.memory_unbounded = runner.memory_unbounded();
     } catch (const Failure& failure) {
         failed = failure.what();
     }

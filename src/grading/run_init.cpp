@@ -290,10 +290,13 @@ int run_as_init(const cases::RunPlan& plan) {
         ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
     }
     require(::chdir("/") == 0, Step::plan);
+    // Where a kernel keeps these settings from a namespace's root, the run goes on without them
+    // and the probe says so.
+    int unbounded = 0;
     if (plan.isolated) {
         set_up_namespaces();
         // Through the machine's /proc, before the view makes it read-only.
-        require(cases::bound_namespace_memory(plan.shared_memory_bytes), Step::memory_bounds);
+        unbounded = cases::bound_namespace_memory(plan.shared_memory_bytes) ? 0 : errno;
         if (const auto failed = cases::apply_view(plan.view)) {
             fail(step_of(failed->kind), failed->error);
         }
@@ -307,6 +310,7 @@ int run_as_init(const cases::RunPlan& plan) {
     if (plan.command.empty()) {
         Record probed;
         probed.kind = RecordKind::ended;
+        probed.unbounded_error = unbounded;
         send(probed);
         return 0; // a probe of the set-up alone
     }

@@ -880,6 +880,7 @@ TEST_F(GradeSolutionIsolation, ForksPastTheProcessLimitFail) {
 // refuses it (the adversary's exit status 3) or the run is charged with it, but no such run is
 // accepted.
 TEST_F(GradeSolutionIsolation, MemoryOutsideTheResidentSetsIsNotAccepted) {
+    CASES_SKIP_UNLESS_MEMORY_BOUNDED();
     const Graders graders;
     for (const auto& way : graders.ways()) {
         for (const char* kind : {"sysv-shm", "socket-queues", "tcp-queues", "memfds"}) {

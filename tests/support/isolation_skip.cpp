@@ -23,6 +23,10 @@ const std::string& why_the_process_limit_does_not_hold() {
     return support().available ? support().process_limit_missing : support().missing;
 }
 
+const std::string& why_memory_outside_processes_is_not_bounded() {
+    return support().available ? support().memory_unbounded : support().missing;
+}
+
 const std::string& why_reaped_children_are_not_counted() {
     return support().cpu_missing;
 }
