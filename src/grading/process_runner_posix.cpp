@@ -401,7 +401,7 @@ private:
             end.reaped = std::chrono::microseconds(ended->cpu_microseconds);
             end.largest_resident_bytes = static_cast<std::uint64_t>(ended->peak_kib) * 1024;
             end.reaped_everything = isolated_;
-            end.group_cpu = groups_->cpu_time();
+            end.group_cpu = groups_->finish_run(isolated_);
             end.group_peak = groups_->memory_peak();
             end.memory_killed = groups_->memory_killed();
             watch_end(state, end);
