@@ -1,4 +1,4 @@
-// The POSIX calls behind a temporary file.
+// PosixFileSystem: the POSIX calls behind a temporary file.
 #include "output/file_system.hpp"
 #include "system/rename_linux.hpp"
 #include "system/system_reason.hpp"

@@ -1,5 +1,5 @@
-// The Windows calls behind a temporary file. CREATE_NEW makes the creation exclusive, which
-// fopen's "x" mode is not on every Windows C runtime.
+// WindowsFileSystem: the Windows calls behind a temporary file. CREATE_NEW makes the creation
+// exclusive, which fopen's "x" mode is not on every Windows C runtime.
 #include "output/file_system.hpp"
 
 #include <algorithm>
