@@ -273,7 +273,7 @@ TEST(StressSolution, NotesProgressEveryTenSecondsElsewhere) {
     EXPECT_EQ(result.standard_output, "seed 1, 11 tries\nall 11 tries passed\n");
     // Ten tries are done when the last begins, at least 10 s in: one note at least, however slow
     // the machine.
-    const auto notes = lines_of(result.standard_error);
+    const auto notes = lines_of(without_isolation_warning(result.standard_error));
     EXPECT_FALSE(notes.empty());
     for (const std::string& note : notes) {
         EXPECT_TRUE(std::regex_match(
