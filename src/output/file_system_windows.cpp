@@ -1,6 +1,7 @@
 // WindowsFileSystem: the Windows calls behind a temporary file. CREATE_NEW makes the creation
 // exclusive, which fopen's "x" mode is not on every Windows C runtime.
 #include "output/file_system.hpp"
+#include "system/system_reason_windows.hpp"
 
 #include <algorithm>
 #include <string>
@@ -10,43 +11,12 @@ namespace cases {
 
 namespace {
 
-// The system's texts for GetLastError's codes, without their trailing line end and full stop.
-class WindowsErrors final : public std::error_category {
-public:
-    const char* name() const noexcept override { return "windows"; }
-
-    std::string message(int code) const override {
-        char* text = nullptr;
-        const DWORD length = FormatMessageA(
-            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                FORMAT_MESSAGE_IGNORE_INSERTS,
-            nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
-        std::string reason =
-            length > 0 ? std::string(text, length) : "error " + std::to_string(code);
-        LocalFree(text);
-        while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
-                                   reason.back() == '.' || reason.back() == ' ')) {
-            reason.pop_back();
-        }
-        return reason;
-    }
-};
-
-std::error_code last_error() {
-    static const WindowsErrors errors;
-    const DWORD code = GetLastError();
-    if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) {
-        return std::make_error_code(std::errc::file_exists);
-    }
-    return {static_cast<int>(code), errors};
-}
-
 class WindowsFileSystem final : public FileSystem {
 public:
     std::error_code create_exclusive(const std::filesystem::path& path, Handle& file) override {
         file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-        return file == INVALID_HANDLE_VALUE ? last_error() : std::error_code();
+        return file == INVALID_HANDLE_VALUE ? last_windows_error() : std::error_code();
     }
 
     std::error_code write(Handle file, std::string_view content) override {
@@ -54,7 +24,7 @@ public:
             const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(content.size(), 1U << 30));
             DWORD written = 0;
             if (!WriteFile(file, content.data(), chunk, &written, nullptr)) {
-                return last_error();
+                return last_windows_error();
             }
             content.remove_prefix(written);
         }
@@ -62,20 +32,20 @@ public:
     }
 
     std::error_code close(Handle file) override {
-        return CloseHandle(file) ? std::error_code() : last_error();
+        return CloseHandle(file) ? std::error_code() : last_windows_error();
     }
 
     std::error_code rename(const std::filesystem::path& from,
                            const std::filesystem::path& target) override {
         return MoveFileExW(from.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)
                    ? std::error_code()
-                   : last_error();
+                   : last_windows_error();
     }
 
     // Without MOVEFILE_REPLACE_EXISTING the move fails on an existing name.
     std::error_code rename_new(const std::filesystem::path& from,
                                const std::filesystem::path& target) override {
-        return MoveFileExW(from.c_str(), target.c_str(), 0) ? std::error_code() : last_error();
+        return MoveFileExW(from.c_str(), target.c_str(), 0) ? std::error_code() : last_windows_error();
     }
 
     void remove(const std::filesystem::path& path) noexcept override { DeleteFileW(path.c_str()); }
