@@ -118,7 +118,7 @@ Step step_of(cases::ViewStep::Kind kind) {
 
 // The run's own namespaces, made with the init: its user mapped as root, as the spawner's is (the
 // caller's user outside); no user namespace below it, in which the command would hold every
-// capability again (the limit is this namespace's, whatever /proc shows); its loopback up.
+// capability again (the limit is this namespace's, whatever /proc shows).
 void set_up_namespaces() {
     require(cases::write_kernel_setting("/proc/self/setgroups", "deny") &&
                 cases::write_kernel_setting("/proc/self/uid_map", cases::id_map_line(0)) &&
@@ -126,7 +126,6 @@ void set_up_namespaces() {
             Step::user_map);
     require(cases::write_kernel_setting("/proc/sys/user/max_user_namespaces", "0"),
             Step::nested_namespaces);
-    require(bring_up_loopback(), Step::loopback);
 }
 
 bool set_limit(int resource, cases::KernelLimit limit) {
@@ -410,11 +409,18 @@ void reply(pid_t init, int pidfd, int error) {
                                     &pidfd, pidfd >= 0 ? 1 : 0);
 }
 
-// The runner's spawner: started once per runner in a user namespace of its own, it starts each
-// run's init on request, in fresh user, network, PID, mount, IPC and UTS namespaces: nothing of
-// one run (a key in its user keyring, a connection in TIME_WAIT) meets the next. The init is
-// forked from this small process, so that its command is too; no exec per run.
+// The runner's spawner: started once per runner in a user and a network namespace of its own, it
+// starts each run's init on request, in fresh user, PID, mount, IPC and UTS namespaces: nothing of
+// one run (a key in its user keyring) meets the next. The init is forked from this small process,
+// so that its command is too; no exec per run.
 int serve_runs() {
+    // Its network namespace serves every run of the runner (one of their own costs a run a
+    // millisecond and more): nothing of a run but a connection in TIME_WAIT outlives it there.
+    // Bounded once; where the kernel keeps the TCP settings, the runs' IPC bounds say so.
+    if (!bring_up_loopback()) {
+        return 1;
+    }
+    cases::bound_network_memory();
     static char plan_text[1 << 20];
     for (;;) {
         int descriptors[cases::run_init::request_descriptor_count];
@@ -444,7 +450,7 @@ int serve_runs() {
         }
         int pidfd = -1;
         clone_args arguments{};
-        arguments.flags = CLONE_PIDFD | CLONE_NEWUSER | CLONE_NEWNET | CLONE_NEWPID | CLONE_NEWNS |
+        arguments.flags = CLONE_PIDFD | CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNS |
                           CLONE_NEWIPC | CLONE_NEWUTS;
         arguments.pidfd = reinterpret_cast<std::uint64_t>(&pidfd);
         arguments.exit_signal = SIGCHLD;

@@ -30,9 +30,6 @@ bool bound_namespace_memory(std::uint64_t shared_bytes) {
         {"/proc/sys/kernel/msgmnb", "16384"},
         {"/proc/sys/kernel/sem", "256 4096 32 64"},
         {"/proc/sys/fs/mqueue/queues_max", "16"},
-        // Loopback TCP grows a connection's buffers to megabytes by itself.
-        {"/proc/sys/net/ipv4/tcp_rmem", "4096 131072 262144"},
-        {"/proc/sys/net/ipv4/tcp_wmem", "4096 16384 262144"},
     };
     for (const auto& [path, value] : settings) {
         if (!write_kernel_setting(path, value)) {
@@ -40,6 +37,12 @@ bool bound_namespace_memory(std::uint64_t shared_bytes) {
         }
     }
     return true;
+}
+
+bool bound_network_memory() {
+    // Loopback TCP grows a connection's buffers to megabytes by itself.
+    return write_kernel_setting("/proc/sys/net/ipv4/tcp_rmem", "4096 131072 262144") &&
+           write_kernel_setting("/proc/sys/net/ipv4/tcp_wmem", "4096 16384 262144");
 }
 
 bool refuse_unbounded_memory() {

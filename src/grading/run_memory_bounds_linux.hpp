@@ -9,10 +9,13 @@
 namespace cases {
 
 // Limits of the IPC namespace the caller is in (the run's own: its init's), System V shared
-// memory to `shared_bytes` in all and removed as soon as no process maps it, and of its network
-// namespace's TCP buffers. Needs the caller's /proc/sys writable. False with errno set where the
-// kernel refuses one.
+// memory to `shared_bytes` in all and removed as soon as no process maps it. Needs the caller's
+// /proc/sys writable. False with errno set where the kernel refuses one.
 bool bound_namespace_memory(std::uint64_t shared_bytes);
+
+// The TCP buffers of the network namespace the caller is in (the spawner's, which its runs
+// share). False with errno set where the kernel refuses.
+bool bound_network_memory();
 
 // For the command's process, once it cannot gain privileges: a filter that refuses memfd_create
 // and memfd_secret (ENOSYS, so that a runtime falls back to a file in the capped /dev/shm),

@@ -86,7 +86,7 @@ std::optional<StartedInit> start_init(int program, const InitDescriptors& descri
                                       bool namespaces) {
     int pidfd = -1;
     clone_args arguments{};
-    arguments.flags = CLONE_PIDFD | (namespaces ? CLONE_NEWUSER : 0);
+    arguments.flags = CLONE_PIDFD | (namespaces ? CLONE_NEWUSER | CLONE_NEWNET : 0);
     arguments.pidfd = reinterpret_cast<std::uint64_t>(&pidfd);
     arguments.exit_signal = SIGCHLD;
     const IdMaps maps;
