@@ -191,6 +191,36 @@ TEST(GradeSolution, AcceptsLooseWhitespaceAndReportsFigures) {
     }
 }
 
+// The largest values the options take are taken, and of an option given twice the last value
+// counts.
+TEST(GradeSolution, TakesTheBoundsAndTheLastOfARepeatedOption) {
+    const SmallCases cases_folder;
+    const TempFolder where;
+    const struct {
+        std::vector<std::string> options;
+        int exit_status;
+        std::string in_summary;
+    } table[] = {
+        {{"--jobs", "256"}, 0, "2 of 2 accepted; "},
+        {{"--time-limit", "59.123456"}, 0, " of 59.12 s; "},
+        {{"--time-limit", "1", "--time-limit", "60"}, 0, " of 60.00 s; "},
+        {{"--memory-limit", "1", "--memory-limit", "64"}, 0, " MiB of 64 MiB"},
+        {{"--expect", "accepted", "--expect", "wrong-answer"}, 1,
+         "; expected wrong-answer, got accepted"},
+    };
+    for (const auto& row : table) {
+        std::vector<std::string> arguments = {"--cases", cases_folder.path().string(),
+                                              "--time-limit", generous_time_limit};
+        arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+        arguments.insert(arguments.end(), {"--", fixture, "loose"});
+        const auto result = run_program(grade_solution, RunOptions(where.path(), arguments));
+        EXPECT_EQ(result.exit_status, row.exit_status)
+            << row.options.front() << ": " << result.standard_error;
+        EXPECT_NE(result.standard_output.find(row.in_summary), std::string::npos)
+            << row.options.front() << ": " << result.standard_output;
+    }
+}
+
 // A setter's script: each solution must earn its verdict, that of its first case not accepted,
 // and the exit status says whether it did.
 TEST(GradeSolution, ExpectsAVerdict) {
@@ -331,7 +361,13 @@ TEST(GradeSolution, UsageAndOwnFailures) {
         {{"--expect", "wrong_answer", "true"},
          "grade-solution: --expect takes one of accepted, wrong-answer, time-limit-exceeded, "
          "memory-limit-exceeded, output-limit-exceeded, runtime-error, not wrong_answer"},
+        {{"--expect", "wrong", "true"},
+         "grade-solution: --expect takes one of accepted, wrong-answer, time-limit-exceeded, "
+         "memory-limit-exceeded, output-limit-exceeded, runtime-error, not wrong"},
+        {{"--time-limit", "59.1234567", "true"},
+         "grade-solution: --time-limit takes at most six decimals, not 59.1234567"},
         {{"--jobs", "0", "true"}, "grade-solution: --jobs takes 1 to 256, not 0"},
+        {{"--jobs", "257", "true"}, "grade-solution: --jobs takes 1 to 256, not 257"},
         {{"--jobs", "2x", "true"}, "grade-solution: --jobs takes 1 to 256, not 2x"},
         {{"--jobs"}, "grade-solution: --jobs needs a value"},
         {{"true"}, "grade-solution: folder . holds no cases (no .N.in with its .N.out)"},
