@@ -293,6 +293,40 @@ TEST(GradeSolution, JobsAndJsonReportTheSameVerdicts) {
     EXPECT_EQ(objects[2], (nlohmann::json{{"accepted", 0}, {"cases", 2}, {"verdict", "runtime_error"}}));
 }
 
+// A package's answer is bounded by the output limit alone: one of exactly 64 MiB is graded, and
+// matched by an output as long; one byte more is refused before anything runs.
+TEST(GradeSolution, TakesAPackageAnswerUpToTheOutputLimit) {
+    const TempFolder package;
+    const TempFolder outside;
+    const std::filesystem::path secret = package.path() / "data" / "secret";
+    std::filesystem::create_directories(secret);
+    testing::write_file(secret / "01.in", "1\n5\n");
+    std::string answer(std::size_t{64} << 20, ' ');
+    for (std::size_t at = 0; at < answer.size(); at += 2) {
+        answer[at] = 'x';
+    }
+    for (const bool longer : {false, true}) {
+        testing::write_file(secret / "01.ans", answer);
+        testing::write_file(outside.path() / "output", answer); // named, so visible to the run
+        const auto result = run_program(
+            grade_solution,
+            RunOptions(outside.path(), {"--cases", package.path().string(), "--time-limit",
+                                        generous_time_limit, "--", "/bin/cat",
+                                        (outside.path() / "output").string()}));
+        if (longer) {
+            EXPECT_EQ(result.exit_status, 2);
+            EXPECT_EQ(without_isolation_warning(result.standard_error),
+                      "grade-solution: 01.ans: 67108865 bytes, larger than any valid file of its "
+                      "case (at most 67108864 bytes)\n");
+        } else {
+            EXPECT_EQ(result.exit_status, 0) << result.standard_error;
+            EXPECT_EQ(result.standard_output.rfind("case 01: accepted, ", 0), 0U)
+                << result.standard_output;
+        }
+        answer += 'x';
+    }
+}
+
 // The setter's loop on the command line: a repeated --case grades those cases alone, and
 // --keep-outputs holds what each run wrote, for a diff against the answer.
 TEST(GradeSolution, GradesNamedCasesAndKeepsTheirOutputs) {
