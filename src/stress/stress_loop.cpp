@@ -80,7 +80,9 @@ void report_text(std::string_view text, const ReportLine& report) {
     }
 }
 
-void report_answer(Answer answer, const ReportLine& report) {
+} // namespace
+
+std::string shown_answer(Answer answer) {
     const std::size_t sum_count = answer.best_sums.size();
     const bool shortened = sum_count > shown_sums;
     if (shortened) {
@@ -90,10 +92,8 @@ void report_answer(Answer answer, const ReportLine& report) {
     if (shortened) {
         text += "... (" + std::to_string(sum_count) + " sums in all)";
     }
-    report_text(text, report);
+    return text;
 }
-
-} // namespace
 
 bool stress_solution(const StressSettings& settings, ProcessRunner& runner,
                      const std::filesystem::path& scratch_parent, const ReportLine& report,
@@ -129,7 +129,7 @@ bool stress_solution(const StressSettings& settings, ProcessRunner& runner,
         report_text(input_file_text(shrunk.elements), report);
         const Answer expected = trials.model_answer(shrunk.elements);
         report("expected answer:");
-        report_answer(expected, report);
+        report_text(shown_answer(expected), report);
         report("the solution on it: " + last_failure.description());
         if (settings.keep_folder) {
             const int number = keep_case(*settings.keep_folder, shrunk.elements, expected);

@@ -3,6 +3,7 @@
 // and reports it, keeping it as a case if asked.
 #pragma once
 
+#include "case_files/case_format.hpp"
 #include "grading/grader.hpp"
 
 #include <chrono>
@@ -26,6 +27,10 @@ struct StressSettings {
 
 // Told before each try: how many are done, and the element count of the one about to run.
 using TryProgress = std::function<void(std::uint64_t tries_done, std::size_t element_count)>;
+
+// The expected answer as the report shows it: the answer file's text, and of more than 20 sums
+// only the first 20 and their number.
+std::string shown_answer(Answer answer);
 
 // Runs the tries; true when all of them pass. On the first failure, the report says which try
 // failed and how, the shrunk input, its expected answer, how the solution fails on it, and how
