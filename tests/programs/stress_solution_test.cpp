@@ -221,6 +221,10 @@ TEST(StressSolution, UsageErrorsAndOwnFailures) {
         const auto result = run_program(stress_solution, RunOptions(where.path(), row.arguments));
         EXPECT_EQ(result.exit_status, 2) << row.message;
         EXPECT_EQ(lines_of(without_isolation_warning(result.standard_error)).front(), row.message);
+        // Only a command that cannot be started fails once the tries have begun.
+        const bool tried = row.message.starts_with("stress-solution: cannot run");
+        EXPECT_EQ(result.standard_output.empty(), !tried)
+            << row.message << ": " << result.standard_output;
     }
     EXPECT_TRUE(where.names().empty());
 }
