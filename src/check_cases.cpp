@@ -21,7 +21,9 @@ constexpr const char* usage =
     "Usage: check-cases [--cases FOLDER] [--] [FOLDER]\n"
     "Checks every case .N.in/.N.out in FOLDER (default: the current folder): the format of both\n"
     "files, the answer recomputed independently, cases 16 to 30 present, no temporary file left\n"
-    "behind; and says whether the inputs 16 to 30 are the generator's own.\n"
+    "behind; and says whether the inputs 16 to 30 are the generator's own. In a package FOLDER\n"
+    "(one export-package wrote), every NAME.in/NAME.ans of data/sample and data/secret, NAME\n"
+    "being the case number, in the same way and in the package's text form.\n"
     "Exit status: 0 if every case holds, 1 if any fails, 2 on a usage error, a folder that cannot\n"
     "be read, or a report that cannot be written.\n";
 

@@ -11,8 +11,10 @@ int main() {
 
 #else
 
+#include "case_files/package_layout.hpp"
 #include "command_line/program_shell.hpp"
 #include "grading/grader.hpp"
+#include "grading/package_limits.hpp"
 #include "grading/interrupts.hpp"
 #include "output/signal_rollback.hpp"
 #include "output/standard_output.hpp"
@@ -33,8 +35,9 @@ constexpr const char* usage =
     "                      [--] COMMAND [ARGUMENT...]\n"
     "Runs COMMAND on every case .N.in of FOLDER (default: the current folder), in ascending N,\n"
     "and compares its output with .N.out token by token; in a package FOLDER, on every\n"
-    "data/secret/NAME.in with NAME.ans, in the order of the names. Limits of a run as a whole:\n"
-    "CPU time in seconds (default 2), peak resident memory in MiB (default 256), processes and\n"
+    "NAME.in with NAME.ans of data/sample, then of data/secret, in the order of the names.\n"
+    "Limits of a run as a whole: CPU time in seconds (default 2, or a package's .timelimit),\n"
+    "peak resident memory in MiB (default 256, or a package's limits: memory:), processes and\n"
     "threads (default 64), output 64 MiB. Each run is isolated where the system allows: it cannot\n"
     "see the case files, writes only into its working folder and /tmp, and has no network; where\n"
     "it cannot be, one line says so, and --require-isolation makes that an error. Up to N cases\n"
@@ -104,6 +107,21 @@ std::optional<std::string> take_settings(const cases::ScannedCommandLine& scanne
     return std::nullopt;
 }
 
+// A package's own limits, as a judge would apply them, unless the command line sets others.
+void take_package_limits(const cases::ScannedCommandLine& scanned,
+                         cases::GradingSettings& settings) {
+    if (!cases::is_package_folder(settings.cases_folder)) {
+        return;
+    }
+    const cases::PackageLimits own = cases::read_package_limits(settings.cases_folder);
+    if (own.time_limit && !scanned.values.contains("--time-limit")) {
+        settings.time_limit = *own.time_limit;
+    }
+    if (own.memory_limit_mib && !scanned.values.contains("--memory-limit")) {
+        settings.memory_limit_mib = *own.memory_limit_mib;
+    }
+}
+
 int grade(const std::vector<std::string>& words) {
     cases::ignore_file_size_signal(); // the runner puts it back to its default for the solution
     constexpr std::string_view valued[] = {"--cases",  "--time-limit", "--memory-limit",
@@ -125,13 +143,15 @@ int grade(const std::vector<std::string>& words) {
     const bool require_isolation =
         std::find(scanned.flags.begin(), scanned.flags.end(), "--require-isolation") !=
         scanned.flags.end();
+    take_package_limits(scanned, settings);
     cases::install_interrupt_handling(); // SIGPIPE too: the run's init puts it back
     cases::require_own_limits(cases::run_limits(settings));
     const cases::IsolationSupport isolation = cases::probe_isolation();
-    if (const std::string warning = cases::isolation_warning(isolation); !warning.empty()) {
+    const std::string warning = cases::isolation_warning(isolation);
+    if (!warning.empty()) {
         std::fprintf(stderr, "grade-solution: %s\n", warning.c_str());
     }
-    if (require_isolation && !isolation.missing.empty()) {
+    if (require_isolation && !warning.empty()) {
         return 2;
     }
     // One runner per worker thread, each used by that thread alone. They are made here, in the

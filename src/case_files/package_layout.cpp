@@ -54,13 +54,18 @@ bool is_package_folder(const std::filesystem::path& folder) {
     return std::filesystem::is_directory(folder / package_data_folder, ignored);
 }
 
-std::vector<std::string> discover_package_cases(const std::filesystem::path& folder) {
-    const std::filesystem::path data = folder / package_data_folder;
+namespace {
+
+// The names of the cases of one data folder, sorted; none if the folder is missing and may be.
+std::vector<std::string> data_folder_cases(const std::filesystem::path& data, bool may_be_missing) {
     const auto fail = [&data](const std::error_code& error) {
         throw Failure("cannot list folder " + display_path(data) + ": " + error.message());
     };
     std::error_code error;
     std::filesystem::directory_iterator entry(data, error);
+    if (error == std::errc::no_such_file_or_directory && may_be_missing) {
+        return {};
+    }
     if (error) {
         fail(error);
     }
@@ -94,12 +99,26 @@ std::vector<std::string> discover_package_cases(const std::filesystem::path& fol
         }
         names.push_back(name);
     }
-    if (names.empty()) {
-        throw Failure("folder " + display_path(data) + " holds no cases (no NAME" +
-                      std::string(package_input_suffix) + " with its NAME" +
-                      std::string(package_answer_suffix) + ")");
-    }
     return names;
+}
+
+} // namespace
+
+std::vector<PackageCase> discover_package_cases(const std::filesystem::path& folder) {
+    std::vector<PackageCase> cases;
+    for (const std::string& name : data_folder_cases(folder / package_sample_folder, true)) {
+        cases.push_back({package_sample_folder, name});
+    }
+    const std::vector<std::string> secret = data_folder_cases(folder / package_data_folder, false);
+    if (secret.empty()) {
+        throw Failure("folder " + display_path(folder / package_data_folder) +
+                      " holds no cases (no NAME" + std::string(package_input_suffix) +
+                      " with its NAME" + std::string(package_answer_suffix) + ")");
+    }
+    for (const std::string& name : secret) {
+        cases.push_back({package_data_folder, name});
+    }
+    return cases;
 }
 
 } // namespace cases

@@ -11,6 +11,8 @@
 namespace cases {
 
 inline constexpr std::string_view package_data_folder = "data/secret";
+// The cases shown to teams, run before the secret ones.
+inline constexpr std::string_view package_sample_folder = "data/sample";
 inline constexpr std::string_view package_input_suffix = ".in";
 inline constexpr std::string_view package_answer_suffix = ".ans";
 
@@ -32,10 +34,16 @@ std::string zipped_package_advice(const std::filesystem::path& path);
 // Whether `folder` has the data folder of a package.
 bool is_package_folder(const std::filesystem::path& folder);
 
-// The names NAME of every data/secret/NAME.in of the package `folder`, in lexicographic order;
-// files whose names the format does not allow (".3.in", for one) are no case of a package.
-// Throws Failure if the data folder cannot be listed, holds no case, or holds an input without
-// its answer or an answer without its input.
-std::vector<std::string> discover_package_cases(const std::filesystem::path& folder);
+struct PackageCase {
+    std::string_view data_folder; // package_sample_folder or package_data_folder
+    std::string name;             // NAME of data_folder/NAME.in with NAME.ans
+};
+
+// Every case of the package `folder` in the order judges run them: those of data/sample, if it
+// exists, then those of data/secret, each in lexicographic order of NAME; files whose names the
+// format does not allow (".3.in", for one) are no case of a package. Throws Failure if a data
+// folder cannot be listed or holds an input without its answer or an answer without its input,
+// or if data/secret holds no case.
+std::vector<PackageCase> discover_package_cases(const std::filesystem::path& folder);
 
 } // namespace cases

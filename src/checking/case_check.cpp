@@ -2,6 +2,7 @@
 
 #include "checking/provenance.hpp"
 #include "failure.hpp"
+#include "system/parallel_loop.hpp"
 #include "system/usable_cpus.hpp"
 
 #include <algorithm>
@@ -10,9 +11,8 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
-#include <exception>
 #include <limits>
-#include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -283,46 +283,16 @@ void judge_case(const DiscoveredCase& found, CaseWork& work, CaseVerdict& verdic
 }
 
 // Runs task(index, tally) for every index below `count` on up to `threads` threads, each with a
-// tally of its own; the calling thread's is `own`. The first exception of any thread (out of
-// memory, most likely) stops the others and is thrown here.
+// tally of its own; the calling thread's is `own`.
 template <typename Task>
-void run_in_parallel(std::size_t count, unsigned threads, PlainTally& own, const Task& task) {
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failure_lock;
-    const auto guarded = [&](const auto& work) {
-        try {
-            work();
-        } catch (...) {
-            const std::lock_guard lock(failure_lock);
-            failure = std::current_exception();
-            next = count;
+void check_in_parallel(std::size_t count, unsigned threads, PlainTally& own, const Task& task) {
+    run_in_parallel(count, threads, [&](std::size_t thread, const auto& take) {
+        std::optional<PlainTally> made;
+        PlainTally& tally = thread == 0 ? own : made.emplace();
+        while (const auto index = take()) {
+            task(*index, tally);
         }
-    };
-    const auto work = [&](PlainTally& tally) {
-        for (std::size_t index = next++; index < count; index = next++) {
-            task(index, tally);
-        }
-    };
-    std::vector<std::jthread> workers;
-    const std::size_t helpers = std::min<std::size_t>(std::max(threads, 1U), count) - 1;
-    for (std::size_t started = 0; started < helpers; ++started) {
-        try {
-            workers.emplace_back([&] {
-                guarded([&] {
-                    PlainTally tally;
-                    work(tally);
-                });
-            });
-        } catch (const std::system_error&) { // no thread to be had: the others do its share
-            break;
-        }
-    }
-    guarded([&] { work(own); });
-    workers.clear();
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    });
 }
 
 } // namespace
@@ -372,7 +342,7 @@ FolderVerdicts check_cases(CaseFileSource& files, const std::filesystem::path& f
     std::vector<CaseWork> work(to_tally.size());
     const std::size_t cases = to_tally.size();
     PlainTally tally;
-    run_in_parallel(2 * cases + recounts.size(), threads, tally,
+    check_in_parallel(2 * cases + recounts.size(), threads, tally,
                     [&](std::size_t task, PlainTally& own) {
                         if (task >= 2 * cases) {
                             replay.recount(recounts[task - 2 * cases], own);

@@ -1,7 +1,9 @@
 #include "checking/folder_check.hpp"
 
 #include "case_files/case_discovery.hpp"
+#include "case_files/package_layout.hpp"
 #include "checking/case_check.hpp"
+#include "checking/package_check.hpp"
 #include "checking/provenance.hpp"
 #include "failure.hpp"
 #include "system/usable_cpus.hpp"
@@ -19,6 +21,9 @@ unsigned checking_threads() {
 
 int check_folder(const std::filesystem::path& folder, CaseFileSource& files, DrawSource& draws,
                  unsigned threads, Report& report) {
+    if (is_package_folder(folder)) {
+        return check_package(folder, files, draws, threads, report);
+    }
     const CaseFolder found = discover_cases(folder);
     // A folder that can be listed but not entered would fail every file for the same reason.
     std::error_code error;

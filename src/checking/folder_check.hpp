@@ -21,6 +21,7 @@ public:
 // How many threads a check of a whole folder uses: one per CPU it may run on, up to eight.
 unsigned checking_threads();
 
+// A package folder (one with data/secret) is checked by check_package instead.
 // Returns 0 if every case holds and no temporary file is left, 1 otherwise. Throws Failure if
 // the folder cannot be listed or entered, or from `report`.
 int check_folder(const std::filesystem::path& folder, CaseFileSource& files, DrawSource& draws,

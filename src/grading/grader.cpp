@@ -8,17 +8,17 @@
 #include "grading/json_report.hpp"
 #include "grading/token_compare.hpp"
 #include "output/temporary_file.hpp"
+#include "system/descriptor_posix.hpp"
+#include "system/parallel_loop.hpp"
 #include "system/system_reason.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <exception>
-#include <fstream>
+#include <fcntl.h>
 #include <mutex>
 #include <system_error>
-#include <thread>
+#include <unistd.h>
 
 namespace cases {
 
@@ -61,19 +61,26 @@ std::string first_line_of(std::string_view text) {
 // capture ends: the one reader of the capture, whatever holds it.
 void read_output_capture(const std::filesystem::path& path,
                          const std::function<bool(std::string_view)>& take) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw Failure("cannot read the output capture " + path.string());
+    const auto fail = [&] {
+        throw Failure("cannot read the output capture " + display_path(path) + ": " +
+                      system_reason(errno));
+    };
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) {
+        fail();
     }
     std::vector<char> chunk(1 << 16);
-    while (file) {
-        file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        if (!take({chunk.data(), static_cast<std::size_t>(file.gcount())})) {
+    for (;;) {
+        const ::ssize_t got = ::read(file.get(), chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            fail();
+        }
+        if (got == 0 || !take({chunk.data(), static_cast<std::size_t>(got)})) {
             return;
         }
-    }
-    if (file.bad()) {
-        throw Failure("cannot read the output capture " + path.string());
     }
 }
 
@@ -211,40 +218,6 @@ private:
 
 // What the workers share: the next case to take, and the first failure, after which none takes
 // another.
-struct Work {
-    std::atomic<std::size_t> next_case{0};
-    std::atomic<bool> stopping{false};
-    std::mutex failure_mutex;
-    std::exception_ptr failure;
-
-    void fail(std::exception_ptr error) {
-        const std::lock_guard lock(failure_mutex);
-        if (!failure) {
-            failure = std::move(error);
-        }
-        stopping = true;
-    }
-};
-
-void grade_on(ProcessRunner& runner, const RunSlot& slot, const GradingSettings& settings,
-              const RunLimits& limits, const std::vector<GradedCase>& cases,
-              const std::vector<std::filesystem::path>& hidden, Work& work,
-              OrderedReport& ordered) {
-    try {
-        while (!work.stopping) {
-            const std::size_t index = work.next_case++;
-            if (index >= cases.size()) {
-                return;
-            }
-            CaseResult result = grade_case(settings, limits, cases[index], runner, slot, hidden);
-            runner.stop_if_interrupted();
-            ordered.add(index, std::move(result));
-        }
-    } catch (...) {
-        work.fail(std::current_exception());
-    }
-}
-
 } // namespace
 
 ScratchFolder::ScratchFolder(const std::filesystem::path& parent, const std::string& program) {
@@ -262,12 +235,26 @@ ScratchFolder::~ScratchFolder() {
 }
 
 std::string isolation_warning(const IsolationSupport& support) {
+    const std::string cpu =
+        support.cpu_missing.empty()
+            ? ""
+            : "the CPU time of children that the kernel reaps at once is not counted (" +
+                  support.cpu_missing + ")";
     if (!support.available) {
         return "runs cannot be isolated (" + support.missing +
                "): a run sees the case files and the whole system, may leave processes behind "
-               "and has no process limit";
+               "and has no process limit" +
+               (cpu.empty() ? "" : ", and " + cpu);
     }
-    return support.missing;
+    std::string warning;
+    if (!support.process_limit_missing.empty()) {
+        warning = "the process limit does not hold: the kernel exempts root from it, and " +
+                  support.process_limit_missing;
+    }
+    if (!cpu.empty()) {
+        warning += (warning.empty() ? "" : "; ") + cpu;
+    }
+    return warning;
 }
 
 std::filesystem::path default_scratch_parent() {
@@ -283,7 +270,7 @@ RunSlot make_run_slot(const ScratchFolder& scratch, std::size_t index) {
         throw Failure("cannot make the folder " + root.string() + ": " +
                       (error ? error.message() : "it exists"));
     }
-    return {root / "work", root / "output", root / "error"};
+    return {root / "work", root / "output"};
 }
 
 JudgedRun judge_run(const std::vector<std::string>& command, const RunLimits& limits,
@@ -291,8 +278,7 @@ JudgedRun judge_run(const std::vector<std::string>& command, const RunLimits& li
                     ProcessRunner& runner, const RunSlot& slot,
                     const std::vector<std::filesystem::path>& hidden,
                     const std::optional<std::filesystem::path>& kept_output) {
-    RunRequest request{command,     slot.working_folder, input, slot.output,
-                       slot.error,  limits,              hidden};
+    RunRequest request{command, slot.working_folder, input, slot.output, limits, hidden};
     std::error_code error;
     if (!std::filesystem::create_directory(request.working_folder, error)) {
         throw Failure("cannot make the working folder " + request.working_folder.string() + ": " +
@@ -362,10 +348,13 @@ std::vector<GradedCase> cases_to_grade(const std::filesystem::path& folder) {
         return folder_cases(folder);
     }
     std::vector<GradedCase> cases;
-    const std::filesystem::path data = folder / package_data_folder;
-    for (const std::string& name : discover_package_cases(folder)) {
+    for (const PackageCase& found : discover_package_cases(folder)) {
+        const std::filesystem::path data = folder / found.data_folder;
+        const std::string& name = found.name;
+        // Named as judges name them: a sample apart from the secret case of the same name.
+        const std::string shown = found.data_folder == package_sample_folder ? "sample/" + name : name;
         // A package's answers follow no case rules: the output limit bounds what can match.
-        cases.push_back({name, data / (name + std::string(package_input_suffix)),
+        cases.push_back({shown, data / (name + std::string(package_input_suffix)),
                          data / (name + std::string(package_answer_suffix)),
                          static_cast<std::size_t>(output_limit_bytes)});
     }
@@ -395,21 +384,14 @@ bool grade_solution(const GradingSettings& settings, std::span<ProcessRunner* co
     }
     const auto hidden = hidden_paths(settings, scratch);
     OrderedReport ordered(cases.size(), settings, report);
-    Work work;
-    if (workers == 1) {
-        grade_on(*runners[0], slots[0], settings, limits, cases, hidden, work, ordered);
-    } else {
-        std::vector<std::jthread> threads;
-        for (std::size_t index = 0; index < workers; ++index) {
-            threads.emplace_back([&, index] {
-                grade_on(*runners[index], slots[index], settings, limits, cases, hidden, work,
-                         ordered);
-            });
+    run_in_parallel(cases.size(), workers, [&](std::size_t worker, const auto& take) {
+        while (const auto index = take()) {
+            CaseResult result = grade_case(settings, limits, cases[*index], *runners[worker],
+                                           slots[worker], hidden);
+            runners[worker]->stop_if_interrupted();
+            ordered.add(*index, std::move(result));
         }
-    }
-    if (work.failure) {
-        std::rethrow_exception(work.failure);
-    }
+    });
     runners[0]->stop_if_interrupted();
     const std::vector<CaseResult> results = ordered.results();
     report(settings.json ? summary_json_line(results, settings.expected)

@@ -41,7 +41,8 @@ struct GradedCase {
     std::size_t answer_size_limit;
 };
 
-// The cases of a package (with data/secret/NAME.in and NAME.ans, in the order of their names) or
+// The cases of a package (data/sample/NAME.in with NAME.ans, reported as "sample/NAME", then
+// data/secret/NAME.in with NAME.ans, each folder in the order of its names) or
 // of a case folder (".N.in" with ".N.out", in ascending N). Throws Failure for a folder without
 // cases, or a case that lacks one of its files or whose number is too large.
 std::vector<GradedCase> cases_to_grade(const std::filesystem::path& folder);
@@ -62,7 +63,8 @@ void make_kept_outputs_folder(const std::filesystem::path& folder);
 RunLimits run_limits(const GradingSettings& settings);
 
 // A private folder for the captures and the working folders of the runs, removed with its content
-// at the end. Throws Failure if it cannot be made.
+// at the end as far as it can be: a destructor has no one to tell. Throws Failure if it cannot be
+// made.
 class ScratchFolder {
 public:
     // `program` starts the folder's name, so that a leftover tells whose it is.
@@ -77,11 +79,10 @@ private:
     std::filesystem::path path_;
 };
 
-// A runner's own part of the scratch space: the working folder of its runs and their captures.
+// A runner's own part of the scratch space: the working folder of its runs and their output.
 struct RunSlot {
     std::filesystem::path working_folder;
     std::filesystem::path output;
-    std::filesystem::path error;
 };
 
 // The slot numbered `index` in `scratch`. Throws Failure if it cannot be made.
@@ -118,7 +119,7 @@ using ReportLine = std::function<void(const std::string&)>;
 // afterwards. Each case's line is reported as soon as every case before it is done. True when
 // the solution's verdict is the expected one. Throws Failure for what cases_to_grade,
 // named_cases and make_kept_outputs_folder refuse, an answer that cannot be read, a command that
-// cannot be started, scratch space that cannot be made or removed, an output that cannot be
+// cannot be started, scratch space that cannot be made, an output that cannot be
 // kept, or an interrupt of the grading (a runner's); the runs still going on end first.
 bool grade_solution(const GradingSettings& settings, std::span<ProcessRunner* const> runners,
                     const std::filesystem::path& scratch_parent, const ReportLine& report);

@@ -1,5 +1,6 @@
 #include "grading/process_figures.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 namespace cases {
@@ -75,6 +76,28 @@ std::optional<std::uint64_t> parse_resident_pages(std::string_view statm) {
     return resident;
 }
 
+std::optional<std::uint64_t> parse_proportional_kib(std::string_view smaps_rollup) {
+    constexpr std::string_view key = "\nPss:";
+    const std::size_t found = smaps_rollup.find(key);
+    if (found == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string_view rest = smaps_rollup.substr(found + key.size());
+    const auto kib = take_number<std::uint64_t>(rest);
+    if (!kib || rest.substr(0, 3) != " kB") {
+        return std::nullopt;
+    }
+    return kib;
+}
+
+std::uint64_t charged_memory(std::uint64_t resident, const std::optional<ProportionalLook>& last) {
+    if (!last) {
+        return resident;
+    }
+    const std::uint64_t grown = resident > last->resident ? resident - last->resident : 0;
+    return std::min(resident, last->proportional + grown);
+}
+
 RunFigures run_figures(const std::vector<ProcessFigures>& processes, int init) {
     RunFigures run;
     for (const ProcessFigures& process : processes) {
@@ -82,6 +105,7 @@ RunFigures run_figures(const std::vector<ProcessFigures>& processes, int init) {
         if (process.pid != init) {
             run.ticks += process.own_ticks;
             run.resident_pages += process.resident_pages;
+            ++run.processes;
         }
     }
     return run;

@@ -28,8 +28,7 @@ struct RunRequest {
     std::vector<std::string> command; // the program, then its arguments
     std::filesystem::path working_folder;
     std::filesystem::path input;  // becomes standard input
-    std::filesystem::path output; // receives standard output
-    std::filesystem::path error;  // receives standard error where it cannot be kept in memory
+    std::filesystem::path output; // receives standard output, from the grader's end of a pipe
     RunLimits limits;
     // Files and folders whose content an isolated run must not see: the cases folder and the
     // grader's scratch space. What the command names by an absolute path (its program, a
@@ -41,7 +40,7 @@ struct RunRequest {
 inline constexpr std::size_t kept_error_bytes = 4096;
 
 // Why the runner stopped a run before it ended by itself.
-enum class RunStop { none, cpu_time, wall_time, memory };
+enum class RunStop { none, cpu_time, wall_time, memory, output };
 
 struct RunReport {
     bool signalled = false; // killed by a signal (exit_status is then meaningless)
@@ -69,11 +68,14 @@ public:
 
 #ifndef _WIN32
 // Whether runs can be isolated here (namespaces of their own, their ends seen through a pidfd),
-// and which guarantee is missing, if any: why runs cannot be isolated, or (with isolation) that
-// the process limit cannot be held.
+// and which guarantee is missing, if any: why runs cannot be isolated, why (with isolation) a
+// root caller's process limit cannot be held, why the CPU time of children that the kernel
+// reaps at once cannot be counted (no control group to count it in). Empty where it holds.
 struct IsolationSupport {
     bool available = false;
     std::string missing; // "no namespaces of their own here: Operation not permitted"
+    std::string process_limit_missing; // "no pids hierarchy, nor a pids controller in cgroup v2"
+    std::string cpu_missing;           // "no cgroup v2 hierarchy, and no cpuacct hierarchy"
 };
 
 // Throws Failure when the caller's own hard limits are below what a run with `limits` needs:
@@ -86,6 +88,12 @@ IsolationSupport probe_isolation();
 // A runner that isolates its runs as `support` says. Any number of runners may run at once, one
 // thread each. The interrupt handling (interrupts.hpp) is installed by the caller.
 std::unique_ptr<ProcessRunner> make_posix_runner(const IsolationSupport& support);
+
+// The same, with its control groups made below `places` (run_groups_linux.hpp) instead of the
+// caller's own groups: for tests of each kind of group.
+struct GroupPlaces;
+std::unique_ptr<ProcessRunner> make_posix_runner(const IsolationSupport& support,
+                                                 const GroupPlaces& places);
 #endif
 
 } // namespace cases

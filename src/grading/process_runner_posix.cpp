@@ -10,23 +10,24 @@
 #include "grading/interrupts.hpp"
 #include "grading/process_figures.hpp"
 #include "grading/process_runner.hpp"
+#include "grading/run_captures_linux.hpp"
+#include "grading/run_groups_linux.hpp"
 #include "grading/run_init_image.hpp"
 #include "grading/run_init_protocol.hpp"
 #include "grading/run_plan.hpp"
+#include "grading/run_processes_linux.hpp"
 #include "grading/run_spawner_linux.hpp"
+#include "grading/run_watch.hpp"
 #include "grading/verdict.hpp"
 #include "system/descriptor_posix.hpp"
 #include "system/system_reason.hpp"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fstream>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
@@ -125,44 +126,6 @@ Descriptor input_copy(const std::filesystem::path& path) {
     return open_or_fail(self, O_RDONLY, "the input copy");
 }
 
-// Where standard error goes: in memory, so that a full disk under the scratch space cannot
-// swallow the solution's own account of what went wrong; else `fallback`. The output cap holds
-// for both.
-Descriptor open_error_capture(const std::filesystem::path& fallback) {
-    const int memory = ::memfd_create("standard error", MFD_CLOEXEC);
-    if (memory >= 0) {
-        return Descriptor(memory);
-    }
-    return open_or_fail(fallback, O_RDWR | O_CREAT | O_TRUNC, "the error capture");
-}
-
-void read_back_error(int capture, RunReport& report) {
-    struct stat status {};
-    if (::fstat(capture, &status) != 0) {
-        throw Failure("cannot read the error capture: " + system_reason(errno));
-    }
-    report.error_size = static_cast<std::uint64_t>(status.st_size);
-    report.error_start.resize(
-        static_cast<std::size_t>(std::min<std::uint64_t>(report.error_size, kept_error_bytes)));
-    std::size_t filled = 0;
-    while (filled < report.error_start.size()) {
-        const ::ssize_t got =
-            ::pread(capture, report.error_start.data() + filled, report.error_start.size() - filled,
-                    static_cast<off_t>(filled));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            throw Failure("cannot read the error capture: " + system_reason(errno));
-        }
-        if (got == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(got);
-    }
-    report.error_start.resize(filled);
-}
-
 std::uint64_t own_hard_limit(int resource) {
     rlimit own{};
     if (::getrlimit(resource, &own) != 0 || own.rlim_max == RLIM_INFINITY) {
@@ -196,8 +159,8 @@ std::string step_name(run_init::Step step) {
         return "starting a session of its own";
     case run_init::Step::user_map:
         return "mapping its user";
-    case run_init::Step::process_group:
-        return "entering its process count group";
+    case run_init::Step::groups:
+        return "entering its control groups";
     case run_init::Step::memory_bounds:
         return "bounding its shared memory and queues";
     case run_init::Step::private_mounts:
@@ -223,160 +186,19 @@ std::string step_name(run_init::Step step) {
     }
 }
 
-// A small file of /proc, whole; empty when the process is gone.
-std::string_view read_small(int folder, const char* name, char (&buffer)[512]) {
-    const int file = ::openat(folder, name, O_RDONLY | O_CLOEXEC);
-    if (file < 0) {
-        return {};
-    }
-    const ::ssize_t got = ::read(file, buffer, sizeof buffer - 1);
-    ::close(file);
-    return got > 0 ? std::string_view(buffer, static_cast<std::size_t>(got)) : std::string_view();
-}
-
-// Every process of a /proc folder, or of one process group in it, as the kernel states it now.
-std::vector<ProcessFigures> read_processes(int proc, std::optional<int> group) {
-    std::vector<ProcessFigures> processes;
-    const int listing = ::openat(proc, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* const folder = listing < 0 ? nullptr : ::fdopendir(listing);
-    if (folder == nullptr) {
-        if (listing >= 0) {
-            ::close(listing);
-        }
-        return processes;
-    }
-    while (const dirent* entry = ::readdir(folder)) {
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') {
-            continue;
-        }
-        const int process = ::openat(proc, entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (process < 0) {
-            continue;
-        }
-        char buffer[512];
-        auto figures = parse_stat(read_small(process, "stat", buffer));
-        const auto resident = parse_resident_pages(read_small(process, "statm", buffer));
-        ::close(process);
-        if (figures && (!group || figures->group == *group)) {
-            figures->resident_pages = resident.value_or(0);
-            processes.push_back(*figures);
-        }
-    }
-    ::closedir(folder);
-    return processes;
-}
-
-std::chrono::microseconds ticks_to_time(std::uint64_t ticks) {
-    static const long ticks_per_second = ::sysconf(_SC_CLK_TCK);
-    return std::chrono::microseconds(static_cast<std::int64_t>(ticks) * 1'000'000 /
-                                     ticks_per_second);
-}
-
-std::uint64_t pages_to_bytes(std::uint64_t pages) {
-    static const long page_size = ::sysconf(_SC_PAGESIZE);
-    return pages * static_cast<std::uint64_t>(page_size);
-}
-
-// The kernel exempts root's processes from the per-user process limit, in any namespace: a root
-// grader counts its runs in a pids cgroup of its own instead, made below its own group in the
-// pids hierarchy, one per runner, and removed with the runner.
-class ProcessCountGroup {
-public:
-    // None where it cannot be made; `why` says why.
-    static std::unique_ptr<ProcessCountGroup> make(std::string& why) {
-        static std::atomic<unsigned> made{0};
-        std::ifstream own("/proc/self/cgroup");
-        std::string parent;
-        for (std::string line; std::getline(own, line);) {
-            const std::size_t colon = line.find(':');
-            if (line.compare(colon + 1, 5, "pids:") == 0) {
-                parent = line.substr(colon + 6);
-            }
-        }
-        if (parent.empty()) {
-            why = "no pids cgroup hierarchy";
-            return nullptr;
-        }
-        const std::string folder = "/sys/fs/cgroup/pids" + (parent == "/" ? "" : parent);
-        remove_groups_of_ended_graders(folder);
-        const std::string path = folder + "/grade-solution-" + std::to_string(::getpid()) + "-" +
-                                 std::to_string(made++);
-        if (::mkdir(path.c_str(), 0700) != 0) {
-            why = "cannot make a pids cgroup: " + system_reason(errno);
-            return nullptr;
-        }
-        auto group = std::unique_ptr<ProcessCountGroup>(new ProcessCountGroup(path));
-        if (group->processes_.get() < 0 || group->maximum_.get() < 0) {
-            why = "cannot open the pids cgroup " + path + ": " + system_reason(errno);
-            return nullptr;
-        }
-        return group;
-    }
-    ProcessCountGroup(const ProcessCountGroup&) = delete;
-    ProcessCountGroup& operator=(const ProcessCountGroup&) = delete;
-    // The group empties some moments after its last process is reaped: until then its removal
-    // is refused as busy.
-    ~ProcessCountGroup() {
-        processes_.close();
-        maximum_.close();
-        for (int attempt = 0; attempt < 1000; ++attempt) {
-            if (::rmdir(path_.c_str()) == 0 || errno != EBUSY) {
-                break;
-            }
-            ::usleep(1000);
-        }
-    }
-
-    void set_maximum(std::uint64_t processes) {
-        const std::string text = std::to_string(processes);
-        if (::pwrite(maximum_.get(), text.data(), text.size(), 0) !=
-            static_cast<::ssize_t>(text.size())) {
-            throw Failure("cannot set the process limit in " + path_ + ": " +
-                          system_reason(errno));
-        }
-    }
-    int processes() const { return processes_.get(); }
-
-private:
-    // A grader killed outright leaves its groups behind, empty: "grade-solution-PID-N" of a
-    // process that no longer exists.
-    static void remove_groups_of_ended_graders(const std::string& folder) {
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-            const std::string name = entry.path().filename().string();
-            constexpr std::string_view prefix = "grade-solution-";
-            if (name.rfind(prefix, 0) != 0) {
-                continue;
-            }
-            const long owner = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
-            if (owner > 0 && ::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH) {
-                ::rmdir(entry.path().c_str());
-            }
-        }
-    }
-
-    explicit ProcessCountGroup(std::string path)
-        : path_(std::move(path)),
-          processes_(::open((path_ + "/tasks").c_str(), O_WRONLY | O_CLOEXEC)),
-          maximum_(::open((path_ + "/pids.max").c_str(), O_WRONLY | O_CLOEXEC)) {}
-
-    std::string path_;
-    Descriptor processes_;
-    Descriptor maximum_;
-};
-
 class PosixRunner final : public ProcessRunner {
 public:
-    explicit PosixRunner(bool isolated) : isolated_(isolated) {
+    // The kernel exempts root's processes from the per-user process limit, in any namespace: a
+    // root grader's isolated runs are counted in a pids group instead.
+    PosixRunner(bool isolated, const GroupPlaces& places)
+        : isolated_(isolated),
+          groups_(RunGroups::make(system_group_tree(), places, isolated && ::geteuid() == 0)) {
         if (isolated_) {
-            std::string ignored;
-            if (::geteuid() == 0) {
-                count_group_ = ProcessCountGroup::make(ignored);
-            }
-            spawner_ = std::make_unique<Spawner>(init_program(),
-                                                  count_group_ ? count_group_->processes() : -1);
+            spawner_ = std::make_unique<Spawner>(init_program(), group_descriptors());
         }
     }
+
+    const RunGroups& groups() const { return *groups_; }
 
     // The set-up of an isolated run alone, for the probe: the failed step, if any.
     std::optional<std::string> try_set_up() {
@@ -418,25 +240,22 @@ public:
         plan.command = resolved_command(request.command);
 
         const Descriptor input = input_copy(request.input);
-        const Descriptor output =
-            open_or_fail(request.output, O_WRONLY | O_CREAT | O_TRUNC, "the output capture");
-        const Descriptor error = open_error_capture(request.error);
+        RunCaptures captures(request.output, request.limits.output_bytes);
         Pipe report_pipe;
         Pipe control_pipe;
         std::optional<StartedInit> init;
+        groups_->start_run(request.limits.processes, request.limits.memory_bytes);
         if (isolated_) {
-            if (count_group_) {
-                // The spawner is in the group too.
-                count_group_->set_maximum(limits.processes.hard + 1);
-            }
             init = spawner_->start(encode_plan(plan),
-                                   {input.get(), output.get(), error.get(),
+                                   {input.get(), captures.output_end(), captures.error_end(),
                                     report_pipe.write.get(), control_pipe.read.get()});
         } else {
             const Descriptor plan_file = sealed_memory_file("plan", encode_plan(plan), "the plan");
+            const GroupDescriptors groups = group_descriptors();
             init = start_plain_init(init_program(),
-                                    {input.get(), output.get(), error.get(), plan_file.get(),
-                                     report_pipe.write.get(), control_pipe.read.get()});
+                                    {input.get(), captures.output_end(), captures.error_end(),
+                                     plan_file.get(), report_pipe.write.get(),
+                                     control_pipe.read.get(), groups[0], groups[1], groups[2]});
             if (!init) {
                 throw Failure("cannot start " + request.command.front() + ": " +
                               system_reason(errno));
@@ -444,8 +263,10 @@ public:
         }
         report_pipe.write.close();
         control_pipe.read.close();
-        RunReport report = watch(*init, report_pipe.read, control_pipe.write, request);
-        read_back_error(error.get(), report);
+        captures.close_run_ends();
+        RunReport report = watch(*init, report_pipe.read, control_pipe.write, captures, request);
+        report.error_size = captures.error_size();
+        report.error_start = captures.error_start();
         return report;
     }
 
@@ -458,8 +279,7 @@ public:
 private:
     // Follows the run from its start to the init's end, and states what the run did.
     RunReport watch(const StartedInit& init, Descriptor& report_read, Descriptor& control_write,
-                    const RunRequest& request) {
-        const RunLimits& limits = request.limits;
+                    RunCaptures& captures, const RunRequest& request) {
         RunReport report;
         const auto start = std::chrono::steady_clock::now();
         std::optional<std::chrono::steady_clock::time_point> end_asked;
@@ -467,8 +287,9 @@ private:
         std::optional<run_init::Record> ended;
         Descriptor proc;
         std::optional<int> group;
-        std::uint64_t peak_pages = 0;
-        std::chrono::microseconds cpu_seen{0};
+        WatchState state;
+        auto next_look = start;
+        std::optional<ProportionalLook> proportional;
         bool interrupted = false;
         const auto ask_end = [&](RunStop stop) {
             if (!end_asked) {
@@ -482,9 +303,11 @@ private:
             // The interrupt stays readable: once seen, it is no longer watched.
             pollfd watched[] = {{init.pidfd.get(), POLLIN, 0},
                                 {report_read.get(), POLLIN, 0},
-                                {interrupted ? -1 : interrupt_descriptor(), POLLIN, 0}};
+                                {interrupted ? -1 : interrupt_descriptor(), POLLIN, 0},
+                                {captures.output_ready(), POLLIN, 0},
+                                {captures.error_ready(), POLLIN, 0}};
             const int timeout = static_cast<int>(watch_interval.count());
-            if (::poll(watched, 3, timeout) < 0 && errno != EINTR) {
+            if (::poll(watched, 5, timeout) < 0 && errno != EINTR) {
                 throw Failure("cannot watch the run: " + system_reason(errno));
             }
             if (watched[1].revents != 0) {
@@ -506,6 +329,9 @@ private:
             if (watched[0].revents != 0) {
                 break;
             }
+            if ((watched[3].revents != 0 || watched[4].revents != 0) && captures.take()) {
+                ask_end(RunStop::output);
+            }
             const auto now = std::chrono::steady_clock::now();
             if (watched[2].revents != 0) {
                 interrupted = true;
@@ -517,23 +343,33 @@ private:
                 }
                 continue;
             }
-            if (now - start > limits.wall_time) {
-                ask_end(RunStop::wall_time);
-                continue;
-            }
-            if (proc.get() >= 0) {
-                const RunFigures now_figures =
-                    run_figures(read_processes(proc.get(), group), isolated_ ? 1 : init.pid);
-                peak_pages = std::max(peak_pages, now_figures.resident_pages);
-                cpu_seen = std::max(cpu_seen, ticks_to_time(now_figures.ticks));
-                if (pages_to_bytes(now_figures.resident_pages) > limits.memory_bytes) {
-                    ask_end(RunStop::memory);
-                } else if (cpu_seen > limits.cpu_time) {
-                    ask_end(RunStop::cpu_time);
+            Look look;
+            look.elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - start);
+            // Output wakes the watch at any moment; the look at the figures keeps its pace.
+            if (proc.get() >= 0 && now >= next_look) {
+                next_look = now + watch_interval;
+                const int init_pid = isolated_ ? 1 : init.pid;
+                const ProcessesLook processes = look_at_processes(proc.get(), group, init_pid);
+                look.processes_cpu = processes.cpu_time;
+                look.processes_memory = charged_memory(processes.resident_bytes, proportional);
+                // Shared pages may fit where their sum does not: then they are counted once.
+                if (*look.processes_memory > request.limits.memory_bytes &&
+                    processes.processes > 1) {
+                    proportional = ProportionalLook{
+                        look_at_proportional_sets(proc.get(), group, init_pid),
+                        processes.resident_bytes};
+                    look.processes_memory = charged_memory(processes.resident_bytes, proportional);
                 }
+                look.group_cpu = groups_->cpu_time();
+                look.group_memory = groups_->memory_now();
+            }
+            watch_step(state, look, request.limits);
+            if (state.stop != RunStop::none) {
+                ask_end(state.stop);
             }
         }
         reap(init);
+        captures.take_rest();
         if (interrupted) {
             stop_if_interrupted();
         }
@@ -545,15 +381,20 @@ private:
                               : "cannot isolate the run: " + step_name(failed->step) + ": " +
                                     system_reason(failed->error));
         }
-        report.peak_memory_bytes = pages_to_bytes(peak_pages);
-        report.cpu_time = cpu_seen;
         if (ended) {
-            // Exact where the samples count whole clock ticks, and complete where the init reaped
-            // every process of the run; without a namespace, orphans go elsewhere.
-            const std::chrono::microseconds reaped(ended->cpu_microseconds);
-            report.cpu_time = isolated_ ? reaped : std::max(report.cpu_time, reaped);
-            report.peak_memory_bytes = std::max(
-                report.peak_memory_bytes, static_cast<std::uint64_t>(ended->peak_kib) * 1024);
+            RunEnd end;
+            end.reaped = std::chrono::microseconds(ended->cpu_microseconds);
+            end.largest_resident_bytes = static_cast<std::uint64_t>(ended->peak_kib) * 1024;
+            end.reaped_everything = isolated_;
+            end.group_cpu = groups_->cpu_time();
+            end.group_peak = groups_->memory_peak();
+            end.memory_killed = groups_->memory_killed();
+            watch_end(state, end);
+        }
+        report.cpu_time = state.cpu_time;
+        report.peak_memory_bytes = state.peak_memory_bytes;
+        if (report.stop == RunStop::none) {
+            report.stop = state.stop; // a stop the end showed: the kernel's at the memory limit
         }
         if (report.stop != RunStop::none || !ended) {
             report.signalled = true;
@@ -580,8 +421,18 @@ private:
         }
     }
 
+    // The run groups' descriptors, as the init gets them from 6 on; -1 for each it has not.
+    GroupDescriptors group_descriptors() const {
+        GroupDescriptors descriptors = {-1, -1, -1};
+        descriptors[0] = groups_->unified_folder();
+        for (std::size_t index = 0; index < groups_->task_lists().size() && index < 2; ++index) {
+            descriptors[index + 1] = groups_->task_lists()[index];
+        }
+        return descriptors;
+    }
+
     bool isolated_;
-    std::unique_ptr<ProcessCountGroup> count_group_;
+    std::unique_ptr<RunGroups> groups_;
     std::unique_ptr<Spawner> spawner_;
 };
 
@@ -594,26 +445,34 @@ void require_own_limits(const RunLimits& limits) {
 }
 
 IsolationSupport probe_isolation() {
+    const GroupPlaces places = own_group_places();
     std::optional<std::string> failed;
+    IsolationSupport support;
     try {
-        PosixRunner runner(true);
+        PosixRunner runner(true, places);
         failed = runner.try_set_up();
+        support.process_limit_missing = runner.groups().missing_processes();
+        support.cpu_missing = runner.groups().missing_cpu();
     } catch (const Failure& failure) {
         failed = failure.what();
     }
     if (failed) {
-        return {false, *failed};
+        support.missing = *failed;
+        support.process_limit_missing.clear();
+        support.cpu_missing = PosixRunner(false, places).groups().missing_cpu();
+        return support;
     }
-    std::string why;
-    if (::geteuid() == 0 && !ProcessCountGroup::make(why)) {
-        return {true, "the process limit does not hold: the kernel exempts root from it, and " +
-                          why};
-    }
-    return {true, ""};
+    support.available = true;
+    return support;
 }
 
 std::unique_ptr<ProcessRunner> make_posix_runner(const IsolationSupport& support) {
-    return std::make_unique<PosixRunner>(support.available);
+    return make_posix_runner(support, own_group_places());
+}
+
+std::unique_ptr<ProcessRunner> make_posix_runner(const IsolationSupport& support,
+                                                 const GroupPlaces& places) {
+    return std::make_unique<PosixRunner>(support.available, places);
 }
 
 } // namespace cases

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <linux/sched.h>
 #include <linux/keyctl.h>
 #include <linux/securebits.h>
@@ -265,8 +266,85 @@ bool drop_capabilities() {
            ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
 }
 
-// In the forked command process, up to its exec: a failure goes to `exec_report` as errno.
+// Why the command did not reach its exec, sent back to the init through a pipe.
+struct StartFailure {
+    Step step;
+    int error;
+};
+
+[[noreturn]] void fail_command(Step step, int exec_report) {
+    const StartFailure failure{step, errno};
+    [[maybe_unused]] const auto written = ::write(exec_report, &failure, sizeof failure);
+    ::_exit(127);
+}
+
+bool is_open(int descriptor) {
+    return ::fcntl(descriptor, F_GETFD) >= 0;
+}
+
+// The run groups the init was given, noted before it opens anything that could take a free
+// place among their descriptors.
+struct GivenGroups {
+    bool unified = false;
+    bool task_lists[std::size(cases::run_init::task_list_descriptors)] = {};
+};
+GivenGroups given_groups;
+
+void note_given_groups() {
+    given_groups.unified = is_open(cases::run_init::unified_group_descriptor);
+    for (std::size_t index = 0; index < std::size(given_groups.task_lists); ++index) {
+        given_groups.task_lists[index] = is_open(cases::run_init::task_list_descriptors[index]);
+    }
+}
+
+// Set where the kernel could not fork the command into its v2 group: it moves itself there.
+bool command_moves_into_unified_group = false;
+
+// Forks the command, straight into the run's cgroup v2 group where it has one: a move after the
+// fork waits for a lock over every thread group of the system.
+pid_t fork_command() {
+    if (!given_groups.unified) {
+        return ::fork();
+    }
+    clone_args arguments{};
+    arguments.flags = CLONE_INTO_CGROUP;
+    arguments.exit_signal = SIGCHLD;
+    arguments.cgroup = cases::run_init::unified_group_descriptor;
+    const long pid = ::syscall(SYS_clone3, &arguments, sizeof arguments);
+    if (pid >= 0 || (errno != ENOSYS && errno != E2BIG && errno != EINVAL)) {
+        return static_cast<pid_t>(pid);
+    }
+    command_moves_into_unified_group = true; // a kernel older than CLONE_INTO_CGROUP
+    return ::fork();
+}
+
+// The command enters the run groups before it can start anything, so that they hold every
+// process of the run and nothing else.
+bool enter_groups() {
+    if (command_moves_into_unified_group) {
+        const int procs = ::openat(cases::run_init::unified_group_descriptor, "cgroup.procs",
+                                   O_WRONLY | O_CLOEXEC);
+        if (procs < 0 || ::write(procs, "0", 1) != 1) {
+            return false;
+        }
+        ::close(procs);
+    }
+    // "0": the writer itself. Its one thread goes through "tasks", which the kernel moves
+    // without the lock over all thread groups that "cgroup.procs" takes.
+    for (std::size_t index = 0; index < std::size(given_groups.task_lists); ++index) {
+        if (given_groups.task_lists[index] &&
+            ::write(cases::run_init::task_list_descriptors[index], "0", 1) != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// In the forked command process, up to its exec: a failure goes to `exec_report`.
 [[noreturn]] void start_command(const cases::RunPlan& plan, char* const* argv, int exec_report) {
+    if (!enter_groups()) {
+        fail_command(Step::groups, exec_report);
+    }
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -275,9 +353,7 @@ bool drop_capabilities() {
         ::signal(signal, SIG_DFL);
     }
     if (plan.isolated && !(drop_capabilities() && cases::refuse_unbounded_memory())) {
-        const int failure = errno;
-        [[maybe_unused]] const auto written = ::write(exec_report, &failure, sizeof failure);
-        ::_exit(127);
+        fail_command(Step::exec, exec_report);
     }
     if (!plan.isolated) {
         ::setpgid(0, 0);
@@ -291,9 +367,7 @@ bool drop_capabilities() {
         ::chdir(plan.working_folder.c_str()) == 0) {
         ::execv(argv[0], argv);
     }
-    const int failure = errno;
-    [[maybe_unused]] const auto written = ::write(exec_report, &failure, sizeof failure);
-    ::_exit(127);
+    fail_command(Step::exec, exec_report);
 }
 
 // Kills every process of the run but this one, and reaps them all.
@@ -311,8 +385,11 @@ void end_run(const cases::RunPlan& plan, pid_t command) {
 // One run as its init: the plan carried out, the command started, watched, ended and reported.
 // Returns the init's exit status.
 int run_as_init(const cases::RunPlan& plan) {
-    for (const int descriptor : {cases::run_init::report_descriptor,
-                                 cases::run_init::control_descriptor}) {
+    note_given_groups();
+    for (const int descriptor :
+         {cases::run_init::report_descriptor, cases::run_init::control_descriptor,
+          cases::run_init::unified_group_descriptor, cases::run_init::task_list_descriptors[0],
+          cases::run_init::task_list_descriptors[1]}) {
         ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
     }
     require(::chdir("/") == 0, Step::plan);
@@ -349,20 +426,20 @@ int run_as_init(const cases::RunPlan& plan) {
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
-    const pid_t command = ::fork();
+    const pid_t command = fork_command();
     require(command >= 0, Step::start);
     if (command == 0) {
         start_command(plan, argv.data(), exec_pipe[1]);
     }
     ::close(exec_pipe[1]);
-    int exec_error = 0;
+    StartFailure failure{};
     ::ssize_t got = 0;
     do {
-        got = ::read(exec_pipe[0], &exec_error, sizeof exec_error);
+        got = ::read(exec_pipe[0], &failure, sizeof failure);
     } while (got < 0 && errno == EINTR);
     if (got > 0) {
         end_run(plan, command);
-        fail(Step::exec, exec_error);
+        fail(failure.step, failure.error);
     }
     Record ready;
     ready.command_pid = command;
@@ -409,6 +486,14 @@ void take_descriptors(const int (&descriptors)[cases::run_init::request_descript
     int moved[cases::run_init::request_descriptor_count];
     for (int index = 0; index < cases::run_init::request_descriptor_count; ++index) {
         moved[index] = ::fcntl(descriptors[index], F_DUPFD_CLOEXEC, 64);
+    }
+    // A received descriptor may lie where a run group's would, had the runner any: it would
+    // pass for one.
+    for (const int received : descriptors) {
+        if (received >= cases::run_init::unified_group_descriptor &&
+            received < cases::run_init::descriptor_count) {
+            ::close(received);
+        }
     }
     for (int index = 0; index < cases::run_init::request_descriptor_count; ++index) {
         ::dup2(moved[index], cases::run_init::request_targets[index]);

@@ -10,7 +10,11 @@ namespace cases::run_init {
 inline constexpr int plan_descriptor = 3;    // the encoded plan, read to its end
 inline constexpr int report_descriptor = 4;  // records to the runner
 inline constexpr int control_descriptor = 5; // a byte or its end: stop the run now
-inline constexpr int descriptor_count = 6;
+// The run groups (run_groups_linux.hpp) that the command enters before its exec, each closed
+// where there is none: the cgroup v2 group as a folder, and the task lists of v1 groups.
+inline constexpr int unified_group_descriptor = 6;
+inline constexpr int task_list_descriptors[] = {7, 8};
+inline constexpr int descriptor_count = 9;
 
 // The runner's spawner (started with the argument "spawner") talks through this socket: each
 // request is the plan as text with five descriptors, which become the init's 0, 1, 2, 4 and 5;
@@ -31,7 +35,7 @@ enum class Step : std::int32_t {
     plan,
     session,
     user_map,
-    process_group,
+    groups,
     memory_bounds,
     private_mounts,
     hide,

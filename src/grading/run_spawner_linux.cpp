@@ -57,7 +57,7 @@ bool write_text(const char* path, const std::string& text) {
 // /proc files, its user map too, the outer root's. The init's descriptors are first moved above
 // the range they go to, so that no dup2 overwrites one still to be moved.
 [[noreturn]] void exec_init(const InitDescriptors& descriptors, int program, const IdMaps* maps,
-                            int group_processes, bool spawner) {
+                            bool spawner) {
     // The grader dies: its run dies along, even with no init to see the control pipe close.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     const int report = descriptors[run_init::report_descriptor];
@@ -69,12 +69,6 @@ bool write_text(const char* path, const std::string& text) {
                              write_text("/proc/self/gid_map", maps->group))) {
         fail_start(run_init::Step::user_map, report);
     }
-    // "0": the writer itself, whatever its number in its new PID namespace. Its one thread goes
-    // through "tasks", which the kernel moves without the lock over all thread groups that
-    // "cgroup.procs" takes and that costs milliseconds of waiting per move.
-    if (group_processes >= 0 && ::write(group_processes, "0", 1) != 1) {
-        fail_start(run_init::Step::process_group, report);
-    }
     int moved[run_init::descriptor_count];
     for (int index = 0; index < run_init::descriptor_count; ++index) {
         moved[index] = ::fcntl(descriptors[static_cast<std::size_t>(index)], F_DUPFD_CLOEXEC,
@@ -82,7 +76,11 @@ bool write_text(const char* path, const std::string& text) {
     }
     const int moved_program = ::fcntl(program, F_DUPFD_CLOEXEC, run_init::descriptor_count);
     for (int index = 0; index < run_init::descriptor_count; ++index) {
-        ::dup2(moved[index], index);
+        if (moved[index] >= 0) {
+            ::dup2(moved[index], index);
+        } else {
+            ::close(index); // no such group: whatever the grader has there stays out of it
+        }
     }
     // Whatever another thread opened without close-on-exec (an answer file) stays out of reach.
     ::syscall(SYS_close_range, run_init::descriptor_count, ~0U, 4U /* CLOSE_RANGE_CLOEXEC */);
@@ -94,7 +92,7 @@ bool write_text(const char* path, const std::string& text) {
 }
 
 std::optional<StartedInit> start_init(int program, const InitDescriptors& descriptors,
-                                      bool namespaces, int group_processes) {
+                                      bool namespaces) {
     int pidfd = -1;
     clone_args arguments{};
     arguments.flags = CLONE_PIDFD | (namespaces ? CLONE_NEWUSER : 0);
@@ -106,8 +104,7 @@ std::optional<StartedInit> start_init(int program, const InitDescriptors& descri
         return std::nullopt;
     }
     if (pid == 0) {
-        exec_init(descriptors, program, namespaces ? &maps : nullptr, group_processes,
-                  namespaces);
+        exec_init(descriptors, program, namespaces ? &maps : nullptr, namespaces);
     }
     return StartedInit{static_cast<pid_t>(pid), Descriptor(pidfd)};
 }
@@ -115,7 +112,7 @@ std::optional<StartedInit> start_init(int program, const InitDescriptors& descri
 } // namespace
 
 std::optional<StartedInit> start_plain_init(int program, const InitDescriptors& descriptors) {
-    return start_init(program, descriptors, false, -1);
+    return start_init(program, descriptors, false);
 }
 
 void reap(const StartedInit& init) {
@@ -126,7 +123,7 @@ void reap(const StartedInit& init) {
     }
 }
 
-Spawner::Spawner(int program, int group_processes) {
+Spawner::Spawner(int program, const GroupDescriptors& groups) {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
         throw Failure("cannot make a socket pair: " + system_reason(errno));
@@ -139,8 +136,8 @@ Spawner::Spawner(int program, int group_processes) {
     }
     auto started = start_init(program,
                               {nothing.get(), nothing.get(), nothing.get(), other.get(),
-                               nothing.get(), nothing.get()},
-                              true, group_processes);
+                               nothing.get(), nothing.get(), groups[0], groups[1], groups[2]},
+                              true);
     if (!started) {
         throw Failure("no namespaces of their own here: " + system_reason(errno));
     }

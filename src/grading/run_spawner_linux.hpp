@@ -19,8 +19,10 @@ struct StartedInit {
     Descriptor pidfd;
 };
 
-// The descriptors the init gets as its 0 to 5, in that order.
+// The descriptors the init gets as its 0 to 8, in that order; -1 for a run group it has not.
 using InitDescriptors = std::array<int, run_init::descriptor_count>;
+// The run groups (run_groups_linux.hpp) that every init gets as its 6 to 8, -1 where none.
+using GroupDescriptors = std::array<int, run_init::descriptor_count - run_init::unified_group_descriptor>;
 // The descriptors a run's init gets from the spawner as its 0, 1, 2, 4 and 5.
 using RequestDescriptors = std::array<int, run_init::request_descriptor_count>;
 
@@ -33,10 +35,9 @@ void reap(const StartedInit& init);
 
 class Spawner {
 public:
-    // Starts `program` as the spawner; `group_processes`, when not -1, is the "tasks" file of the
-    // pids group it enters. Throws Failure, "no namespaces of their own here: REASON", when the
-    // kernel refuses.
-    Spawner(int program, int group_processes);
+    // Starts `program` as the spawner, which hands `groups` to every init it starts. Throws
+    // Failure, "no namespaces of their own here: REASON", when the kernel refuses.
+    Spawner(int program, const GroupDescriptors& groups);
     Spawner(const Spawner&) = delete;
     Spawner& operator=(const Spawner&) = delete;
     ~Spawner();

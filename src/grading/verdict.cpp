@@ -91,7 +91,7 @@ std::optional<Verdict> verdict_of_ending(const RunReport& report, const RunLimit
         (report.signalled && report.signal == SIGXCPU)) {
         return Verdict{VerdictKind::time_limit_exceeded, ""};
     }
-    if ((report.signalled && report.signal == SIGXFSZ) ||
+    if (report.stop == RunStop::output || (report.signalled && report.signal == SIGXFSZ) ||
         traces.output_size > limits.output_bytes || traces.error_size > limits.output_bytes) {
         return Verdict{VerdictKind::output_limit_exceeded, ""};
     }

@@ -1,10 +1,14 @@
-// What a problem package holds, as file paths and bytes: problem.yaml, .timelimit and the cases
-// under data/secret, every file in the format's text form. Pure, so that both the folder and the
-// zip are built from one list and tested without files.
+// What a problem package holds, as file paths and bytes: problem.yaml, .timelimit, the
+// statement, the input validator, the submissions and the cases under data/sample and
+// data/secret, every file in the format's text form. Pure, so that both the folder and the zip
+// are built from one list and tested without files.
 #pragma once
+
+#include "packaging/package_metadata.hpp"
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,10 +21,21 @@ struct PackageFile {
     bool is_folder = false; // a folder entry, listed before what it holds
 };
 
+// A setter's solution, put where a judge expects its verdict.
+struct Submission {
+    std::string verdict_folder; // "accepted", "wrong_answer", ...
+    std::string file_name;      // as given, a name the format allows
+    std::string source;
+};
+
 struct PackageSettings {
     std::string short_name;
     std::chrono::microseconds time_limit = std::chrono::seconds(2);
     std::uint64_t memory_limit_mib = 256;
+    PackageMetadata metadata;            // the title, the uuid and the rights
+    std::optional<std::string> statement; // the setter's own LaTeX, replacing the one written
+    std::vector<int> sample_cases;        // case numbers put in data/sample instead of data/secret
+    std::vector<Submission> submissions;  // besides the model solution
 };
 
 struct CaseTexts {
@@ -29,12 +44,17 @@ struct CaseTexts {
     std::string answer;
 };
 
+// The model solution's name in submissions/accepted/.
+inline constexpr std::string_view model_solution_name = "solve_case.cpp";
+
 // `text` with LF line ends, one space between the tokens of a line, no blank at either end of a
 // line, and a final line end: the same tokens in the same lines, which is all a judge compares.
 std::string judge_text(std::string_view text);
 
 // Every entry of the package, in the order the archive holds them: problem.yaml, .timelimit, the
-// folders, then each case's .in and .ans in ascending case number. `cases` is ascending.
+// statement, the input validator, the submissions (the model solution first), then the sample
+// cases and the secret ones, each folder listed before what it holds and the cases in ascending
+// case number. `cases` is ascending and holds every number of `sample_cases`.
 std::vector<PackageFile> package_files(const PackageSettings& settings,
                                        const std::vector<CaseTexts>& cases);
 

@@ -6,9 +6,14 @@
 #include "stress/input_draws.hpp"
 #include "stress/input_shrinker.hpp"
 #include "stress/kept_case.hpp"
+#include "system/descriptor_posix.hpp"
+#include "system/system_reason.hpp"
 #include "tally/relation_tally.hpp"
 
-#include <fstream>
+#include <cerrno>
+#include <fcntl.h>
+#include <string_view>
+#include <unistd.h>
 
 namespace cases {
 
@@ -47,12 +52,27 @@ private:
     }
 
     void write_input(std::span<const std::uint32_t> elements) {
+        const auto fail = [&] {
+            throw Failure("cannot write the input " + display_path(input_) + ": " +
+                          system_reason(errno));
+        };
         const std::string text = input_file_text(elements);
-        std::ofstream file(input_, std::ios::binary | std::ios::trunc);
-        file.write(text.data(), static_cast<std::streamsize>(text.size()));
-        file.close();
-        if (!file) {
-            throw Failure("cannot write the input " + display_path(input_));
+        Descriptor file(::open(input_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        if (file.get() < 0) {
+            fail();
+        }
+        for (std::string_view rest = text; !rest.empty();) {
+            const ::ssize_t written = ::write(file.get(), rest.data(), rest.size());
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written < 0) {
+                fail();
+            }
+            rest.remove_prefix(static_cast<std::size_t>(written));
+        }
+        if (::close(file.release()) != 0) {
+            fail();
         }
     }
 

@@ -26,6 +26,7 @@ public:
     std::vector<bool> working_folder_was_empty;
     int interrupted_from_check = 0; // the check of the grading from which on it is interrupted
     int checks = 0;
+    bool output_lost = false; // the capture gone before the grader reads it
 
     void stop_if_interrupted() override {
         if (++checks == interrupted_from_check) {
@@ -39,6 +40,9 @@ public:
                                            std::filesystem::is_empty(request.working_folder));
         testing::write_file(request.working_folder / "left-behind", "x");
         testing::write_file(request.output, output_for_input[testing::read_file(request.input)]);
+        if (output_lost) {
+            std::filesystem::remove(request.output);
+        }
         RunReport report;
         report.cpu_time = std::chrono::milliseconds(10 * static_cast<int>(requests.size()));
         report.peak_memory_bytes = 1 << 20;
@@ -322,6 +326,24 @@ TEST(Grader, AnInterruptBetweenRunsStopsTheGrading) {
         EXPECT_EQ(lines.size(), row.lines) << row.name;
         EXPECT_TRUE(scratch.names().empty()) << row.name;
     }
+}
+
+// Like coreutils, the message ends with the system's reason.
+TEST(Grader, AnOutputCaptureThatCannotBeReadNamesTheReason) {
+    const TempFolder cases_folder;
+    const TempFolder scratch;
+    write_case(cases_folder.path(), 1, {7});
+    ScriptedRunner runner;
+    runner.output_lost = true;
+    try {
+        grade(cases_folder.path(), runner, scratch.path());
+        ADD_FAILURE() << "graded without its output";
+    } catch (const Failure& failure) {
+        const std::string message = failure.what();
+        EXPECT_EQ(message.rfind("cannot read the output capture ", 0), 0U) << message;
+        EXPECT_TRUE(message.ends_with(": No such file or directory")) << message;
+    }
+    EXPECT_TRUE(scratch.names().empty());
 }
 
 TEST(Grader, GradesAPackageInTheOrderOfItsNames) {

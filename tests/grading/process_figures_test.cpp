@@ -27,6 +27,37 @@ TEST(ProcessFigures, ReadsTheResidentPagesOfStatm) {
     EXPECT_FALSE(parse_resident_pages(""));
 }
 
+TEST(ProcessFigures, ReadsTheProportionalSetOfSmapsRollup) {
+    const char* const rollup = "55d4c000-7ffd1000 ---p 00000000 00:00 0 [rollup]\n"
+                               "Rss:               10240 kB\n"
+                               "Pss:                2816 kB\n"
+                               "Pss_Anon:           2048 kB\n";
+    EXPECT_EQ(parse_proportional_kib(rollup), 2816U);
+    for (const char* text : {"", "Rss: 10240 kB\n", "x\nPss: 12 pages\n", "x\nPss: kB\n"}) {
+        EXPECT_FALSE(parse_proportional_kib(text)) << text;
+    }
+}
+
+// The dear proportional look is made where the resident sum passes the limit; until the next,
+// what the resident sum grows counts whole, and what it loses no more than it is.
+TEST(ProcessFigures, ChargesSharedPagesOnceSinceTheLastProportionalLook) {
+    const ProportionalLook last{100, 400};
+    const struct {
+        std::uint64_t resident;
+        std::optional<ProportionalLook> last;
+        std::uint64_t charged;
+    } table[] = {
+        {400, std::nullopt, 400}, // none yet: the sum
+        {400, last, 100},
+        {450, last, 150},
+        {300, last, 100},
+        {60, last, 60},
+    };
+    for (const auto& row : table) {
+        EXPECT_EQ(charged_memory(row.resident, row.last), row.charged) << row.resident;
+    }
+}
+
 // The init waits and uses next to nothing, but what it reaped (orphans, the command) is the run's.
 TEST(ProcessFigures, ARunIsEveryProcessButItsInit) {
     const std::vector<ProcessFigures> processes = {
@@ -37,6 +68,7 @@ TEST(ProcessFigures, ARunIsEveryProcessButItsInit) {
     const RunFigures run = run_figures(processes, 1);
     EXPECT_EQ(run.ticks, 100U + 30 + 7 + 11);
     EXPECT_EQ(run.resident_pages, 1400U);
+    EXPECT_EQ(run.processes, 2U);
     EXPECT_EQ(run_figures({}, 1).ticks, 0U);
 }
 

@@ -5,6 +5,7 @@
 #include "case_files/case_format.hpp"
 #include "failure.hpp"
 #include "grading/process_runner.hpp"
+#include "grading/run_groups_linux.hpp"
 #include "support/isolation_skip.hpp"
 #include "support/loopback_listener.hpp"
 #include "support/process_watch.hpp"
@@ -55,13 +56,12 @@ protected:
     std::filesystem::path work() const { return scratch_.path() / "work"; }
     std::filesystem::path input() const { return scratch_.path() / "in"; }
     std::filesystem::path output() const { return scratch_.path() / "out"; }
-    std::filesystem::path error() const { return scratch_.path() / "err"; }
 
     RunReport run(ProcessRunner& runner, std::vector<std::string> command,
                   RunLimits limits = normal_limits,
                   std::vector<std::filesystem::path> hidden = {}) {
         return runner.run(
-            {std::move(command), work(), input(), output(), error(), limits, std::move(hidden)});
+            {std::move(command), work(), input(), output(), limits, std::move(hidden)});
     }
 
 private:
@@ -73,7 +73,9 @@ class PosixRunnerTest : public RunnerTest, public ::testing::WithParamInterface<
 protected:
     PosixRunnerTest() {
         if (!GetParam() || isolation().available) {
-            runner_ = make_posix_runner({GetParam(), ""});
+            IsolationSupport support;
+            support.available = GetParam();
+            runner_ = make_posix_runner(support);
         }
     }
     void SetUp() override {
@@ -106,7 +108,7 @@ TEST_P(PosixRunnerTest, WiresInputOutputErrorAndWorkingFolder) {
 TEST_P(PosixRunnerTest, KeepsStandardErrorWhenTheScratchSpaceIsFull) {
     const RunReport report =
         runner_->run({{"/bin/sh", "-c", "echo no space here >&2; exit 2"}, work(), input(),
-                      "/dev/full", "/dev/full", normal_limits});
+                      "/dev/full", normal_limits});
     EXPECT_EQ(report.exit_status, 2);
     EXPECT_EQ(report.error_start, "no space here\n");
 }
@@ -124,6 +126,42 @@ TEST_P(PosixRunnerTest, CountsChildrenThatAreNeverReaped) {
     EXPECT_GE(report.cpu_time, 300ms);
 }
 
+// A parent that ignores SIGCHLD has its children reaped by the kernel at once, and their time
+// reaches no parent's figure: the run's control group counts it, in each kind of group this
+// machine has. A hundred pairs of 20 ms children under a limit of 1 s.
+TEST_P(PosixRunnerTest, CountsChildrenThatTheKernelReaps) {
+    const GroupPlaces own = own_group_places();
+    const struct {
+        const char* kind;
+        GroupPlaces places;
+    } table[] = {
+        {"cgroup v2", {own.unified, own.pids, ""}},
+        {"v1 cpuacct", {"", own.pids, own.cpuacct}},
+    };
+    RunLimits limits = patient_limits;
+    limits.cpu_time = 1s;
+    std::string missing;
+    int counted = 0;
+    for (const auto& row : table) {
+        if (const auto groups = RunGroups::make(system_group_tree(), row.places, false);
+            !groups->counts_cpu()) {
+            missing += std::string(row.kind) + ": " + groups->missing_cpu() + "; ";
+            continue;
+        }
+        IsolationSupport support;
+        support.available = GetParam();
+        const auto runner = make_posix_runner(support, row.places);
+        ++counted;
+        const RunReport report =
+            RunnerTest::run(*runner, {adversary, "reaped-burners", "100"}, limits);
+        EXPECT_EQ(report.stop, RunStop::cpu_time) << row.kind;
+        EXPECT_GE(report.cpu_time, 1s) << row.kind;
+    }
+    if (counted == 0) {
+        GTEST_SKIP() << "no control group counts them here: " << missing;
+    }
+}
+
 TEST_P(PosixRunnerTest, StopsASleepOnTheWallClock) {
     const RunReport report = run({fixture, "sleep"}, sleep_limits);
     EXPECT_EQ(report.stop, RunStop::wall_time);
@@ -137,11 +175,28 @@ TEST_P(PosixRunnerTest, StopsTheRunOnTheSumOfItsResidentSets) {
     EXPECT_GT(report.peak_memory_bytes, 64U << 20);
 }
 
-TEST_P(PosixRunnerTest, CapsTheOutputOneBytePastTheLimit) {
-    const RunReport report = run({fixture, "flood"});
-    EXPECT_TRUE(report.signalled);
-    EXPECT_EQ(report.signal, SIGXFSZ);
+// Four processes that share 40 MiB under a limit of 64: the pages count once, not four times.
+TEST_P(PosixRunnerTest, ChargesASharedPageOnce) {
+    const RunReport report = run({adversary, "sharers", "40"});
+    EXPECT_EQ(report.stop, RunStop::none);
+    EXPECT_EQ(testing::read_file(output()), right_answer());
+    EXPECT_GT(report.peak_memory_bytes, 40U << 20);
+    EXPECT_LT(report.peak_memory_bytes, 64U << 20);
+}
+
+// Either capture, one byte past the cap, stops the run; the output file keeps that byte.
+TEST_P(PosixRunnerTest, CapsEachCaptureOneBytePastTheLimit) {
+    const RunReport flooded = run({fixture, "flood"});
+    EXPECT_EQ(flooded.stop, RunStop::output);
     EXPECT_EQ(std::filesystem::file_size(output()), (1U << 20) + 1);
+    const RunReport errors = run({"/bin/sh", "-c", "yes 7 >&2"});
+    EXPECT_EQ(errors.stop, RunStop::output);
+    EXPECT_EQ(errors.error_size, (1U << 20) + 1);
+    std::string start;
+    while (start.size() < kept_error_bytes) {
+        start += "7\n";
+    }
+    EXPECT_EQ(errors.error_start, start) << "only the start is kept";
 }
 
 // The grader ignores SIGPIPE for itself; a solution that writes to a closed pipe dies of it, as
@@ -302,7 +357,7 @@ TEST_F(IsolatedRunnerTest, RunnersRunAtOnce) {
             std::filesystem::create_directory(own.path() / "work");
             const auto runner = make_posix_runner(isolation());
             runner->run({{adversary, "hold", "1"}, own.path() / "work", input(),
-                         own.path() / "out", own.path() / "err", normal_limits});
+                         own.path() / "out", normal_limits});
             outputs[index] = testing::read_file(own.path() / "out");
         });
     }

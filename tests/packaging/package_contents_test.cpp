@@ -35,23 +35,37 @@ TEST(ShortName, TakesLowercaseLettersAndDigitsOnly) {
     }
 }
 
-TEST(PackageFiles, ListTheLimitsThenTheCasesInCaseOrder) {
-    const PackageSettings settings{"subsetsum", std::chrono::milliseconds(1500), 64};
+TEST(PackageFiles, ListTheProblemThenTheSamplesThenTheSecretCasesInCaseOrder) {
+    PackageSettings settings;
+    settings.short_name = "subsetsum";
+    settings.time_limit = std::chrono::milliseconds(1500);
+    settings.memory_limit_mib = 64;
+    settings.metadata = {"Sums", "0f1e2d3c-4b5a-5978-8796-a5b4c3d2e1f0", "cc0", "", "Ann", ""};
+    settings.sample_cases = {16};
+    settings.submissions = {{"wrong_answer", "narrow.py", "print(1)\n"},
+                            {"accepted", "fast.cpp", "int main() {}\n"}};
     const std::vector<PackageFile> files =
         package_files(settings, {{3, "2\n1 1 ", "2\n1 "}, {16, "1\n4 ", "1\n0 4 "}});
     std::vector<std::string> paths;
     for (const PackageFile& file : files) {
         paths.push_back(file.path);
+        EXPECT_EQ(file.is_folder, file.path.back() == '/') << file.path;
     }
-    EXPECT_EQ(paths, (std::vector<std::string>{"problem.yaml", ".timelimit", "data/",
-                                               "data/secret/", "data/secret/03.in",
-                                               "data/secret/03.ans", "data/secret/16.in",
-                                               "data/secret/16.ans"}));
-    EXPECT_EQ(files[0].content, "name: subsetsum\nlimits:\n  memory: 64\n");
+    EXPECT_EQ(paths, (std::vector<std::string>{
+                         "problem.yaml", ".timelimit", "problem_statement/",
+                         "problem_statement/problem.en.tex", "problem_statement/problem.html",
+                         "input_validators/", "input_validators/validate.cpp", "submissions/",
+                         "submissions/accepted/", "submissions/accepted/solve_case.cpp",
+                         "submissions/accepted/fast.cpp", "submissions/wrong_answer/",
+                         "submissions/wrong_answer/narrow.py", "data/", "data/sample/",
+                         "data/sample/16.in", "data/sample/16.ans", "data/secret/",
+                         "data/secret/03.in", "data/secret/03.ans"}));
+    EXPECT_EQ(files[0].content, "name: \"Sums\"\nuuid: \"0f1e2d3c-4b5a-5978-8796-a5b4c3d2e1f0\"\n"
+                                "author: \"Ann\"\nlicense: \"cc0\"\nlimits:\n  memory: 64\n");
     EXPECT_EQ(files[1].content, "1.5\n");
-    EXPECT_TRUE(files[2].is_folder && files[3].is_folder);
-    EXPECT_EQ(files[4].content, "2\n1 1\n");
-    EXPECT_EQ(files[7].content, "1\n0 4\n");
+    EXPECT_EQ(files[12].content, "print(1)\n");
+    EXPECT_EQ(files[15].content, "1\n4\n");
+    EXPECT_EQ(files[19].content, "2\n1\n");
 }
 
 } // namespace

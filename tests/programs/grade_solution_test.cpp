@@ -12,14 +12,17 @@
 #include "support/temp_folder.hpp"
 #include "support/unprivileged_program.hpp"
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <poll.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace cases {
@@ -327,6 +330,56 @@ TEST(GradeSolution, TakesAPackageAnswerUpToTheOutputLimit) {
     }
 }
 
+// --jobs 4 grades four cases at once: each run waits at a barrier until all four have come, which
+// only runs that go side by side pass. Runs taken one at a time meet it alone, each until its
+// wall-clock stop, whatever their report says of the cases' order.
+TEST(GradeSolution, JobsRunTheirCasesAtOnce) {
+    const TempFolder cases_folder;
+    for (int number = 1; number <= 4; ++number) {
+        const std::vector<std::uint32_t> elements = {1, 2, static_cast<std::uint32_t>(number + 3)};
+        testing::write_file(cases_folder.path() / input_file_name(number),
+                            input_file_text(elements));
+        testing::write_file(cases_folder.path() / answer_file_name(number),
+                            answer_file_text(testing::reference_tally(elements)));
+    }
+    const TempFolder meeting;
+    const std::string arrive = (meeting.path() / "arrive").string();
+    const std::string go = (meeting.path() / "go").string();
+    ASSERT_EQ(::mkfifo(arrive.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(go.c_str(), 0600), 0);
+    // Opened for reading and writing, so that neither open waits and no end is ever seen.
+    const int arrivals = ::open(arrive.c_str(), O_RDWR | O_CLOEXEC);
+    const int departures = ::open(go.c_str(), O_RDWR | O_CLOEXEC);
+    std::atomic<bool> graded{false};
+    std::thread keeper([&] {
+        int arrived = 0;
+        while (arrived < 4 && !graded) {
+            pollfd watched{arrivals, POLLIN, 0};
+            char bytes[4];
+            if (::poll(&watched, 1, 100) > 0) {
+                arrived += static_cast<int>(std::max<::ssize_t>(0, ::read(arrivals, bytes, 4)));
+            }
+        }
+        if (arrived >= 4) {
+            [[maybe_unused]] const auto written = ::write(departures, "\n\n\n\n", 4);
+        }
+    });
+    const TempFolder where;
+    const auto result = run_program(
+        grade_solution,
+        RunOptions(where.path(),
+                   {"--cases", cases_folder.path().string(), "--jobs", "4", "--time-limit", "10",
+                    "--", "/bin/sh", "-c", "echo > \"$1\" && read go < \"$2\" && exec \"$3\" loose",
+                    "sh", arrive, go, fixture}));
+    graded = true;
+    keeper.join();
+    ::close(arrivals);
+    ::close(departures);
+    EXPECT_EQ(result.exit_status, 0) << result.standard_output << result.standard_error;
+    EXPECT_NE(result.standard_output.find("\n4 of 4 accepted; "), std::string::npos)
+        << result.standard_output;
+}
+
 // The setter's loop on the command line: a repeated --case grades those cases alone, and
 // --keep-outputs holds what each run wrote, for a diff against the answer.
 TEST(GradeSolution, GradesNamedCasesAndKeepsTheirOutputs) {
@@ -560,6 +613,7 @@ TEST(GradeSolution, RemovesFoldersTheRunLeftReadOnly) {
         options.environment = {"TMPDIR=" + scratch.path().string()};
         const auto result = run_program(grader.launcher(), options);
         EXPECT_EQ(result.exit_status, 1) << folder << ": " << result.standard_error;
+        // Nobody may miss other guarantees than the caller: whichever, the one line says so.
         EXPECT_EQ(without_isolation_warning(result.standard_error), "") << folder;
         EXPECT_EQ(without_figures(first_line(result.standard_output)),
                   "case 1: wrong answer: line 1, token 1: the output ends, expected '2'")
@@ -706,6 +760,14 @@ public:
         std::filesystem::copy_file(grade_solution, copies_.path() / "grade-solution");
         std::filesystem::copy_file(adversary, copies_.path() / "fixture_adversary");
         std::filesystem::copy_file(fixture, copies_.path() / "fixture_solution");
+        // Root in a user namespace of its own (as in CI's run without namespaces) may not switch.
+        as_nobody_ = ::geteuid() == 0 &&
+                     run_program("/usr/bin/setpriv",
+                                 RunOptions(copies_.path(),
+                                            {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                             (copies_.path() / "grade-solution").string(),
+                                             "--version"}))
+                             .exit_status == 0;
     }
 
     struct Way {
@@ -717,7 +779,7 @@ public:
 
     std::vector<Way> ways() const {
         std::vector<Way> all = {{"as the caller", {grade_solution.string()}, adversary, fixture}};
-        if (::geteuid() == 0) {
+        if (as_nobody_) {
             all.push_back({"as nobody",
                            {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
                             "--clear-groups", (copies_.path() / "grade-solution").string()},
@@ -729,6 +791,7 @@ public:
 
 private:
     TempFolder copies_;
+    bool as_nobody_ = false;
 };
 
 // Cases a grader of another user can read.
@@ -749,6 +812,20 @@ testing::RunResult grade_as(const Graders::Way& way, const OpenCases& cases_fold
     arguments.push_back("--");
     arguments.insert(arguments.end(), command.begin(), command.end());
     return run_program(way.prefix.front(), RunOptions(folder, arguments));
+}
+
+// Standard output is the grader's and new for every case: room reserved past the cap, a file mode
+// that locks the grader out and an extended attribute for the next case all fail or do nothing.
+TEST(GradeSolution, TheOutputCaptureIsTheGradersOwn) {
+    const Graders graders;
+    for (const auto& way : graders.ways()) {
+        const OpenCases cases_folder;
+        const auto result =
+            grade_as(way, cases_folder, {}, {way.adversary, "capture"}, cases_folder.path());
+        EXPECT_EQ(result.exit_status, 0) << way.name << ": " << result.standard_error;
+        EXPECT_NE(result.standard_output.find(both_accepted), std::string::npos)
+            << way.name << ": " << result.standard_output;
+    }
 }
 
 // However a child leaves its run, it ends with it: it can neither outlive the grader nor write
@@ -772,8 +849,8 @@ TEST_F(GradeSolutionIsolation, NothingOfARunOutlivesIt) {
     }
 }
 
-// The CPU time and memory of children that are never reaped are the run's; so is the sum of
-// children that each stay below the memory limit.
+// The CPU time and memory of children that are never reaped, or reaped by the kernel, are the
+// run's; so is the sum of children that each stay below the memory limit.
 TEST_F(GradeSolutionIsolation, EveryProcessCounts) {
     const struct {
         std::vector<std::string> options;
@@ -781,6 +858,8 @@ TEST_F(GradeSolutionIsolation, EveryProcessCounts) {
         std::string first_line;
     } table[] = {
         {{"--time-limit", "1"}, {"burners"}, "case 1: time limit exceeded"},
+        // Children of a parent that ignores SIGCHLD, reaped by the kernel at once.
+        {{"--time-limit", "1"}, {"reaped-burners", "100"}, "case 1: time limit exceeded"},
         {{"--memory-limit", "64"}, {"toucher", "100"}, "case 1: memory limit exceeded"},
         {{"--memory-limit", "64", "--time-limit", "5"},
          {"touchers", "40"},
@@ -789,6 +868,10 @@ TEST_F(GradeSolutionIsolation, EveryProcessCounts) {
     const OpenCases cases_folder;
     const TempFolder where;
     for (const auto& row : table) {
+        if (row.command.front() == "reaped-burners" &&
+            !testing::why_reaped_children_are_not_counted().empty()) {
+            continue; // no control group here to count them in: the one line says so
+        }
         std::vector<std::string> command = {adversary};
         command.insert(command.end(), row.command.begin(), row.command.end());
         const auto result =

@@ -4,12 +4,28 @@
 #include "grading/grader.hpp"
 #include "grading/process_runner.hpp"
 
+#include <vector>
+
 namespace cases::testing {
 namespace {
 
 const IsolationSupport& support() {
     static const IsolationSupport probed = probe_isolation();
     return probed;
+}
+
+// How each kind of warning begins, from the grader's own wording: a grader run as another user
+// (nobody, in the permission tests) may miss other guarantees than this process.
+std::vector<std::string> warning_starts() {
+    const std::string hole = "\x01";
+    std::vector<std::string> starts;
+    for (IsolationSupport missing : {IsolationSupport{false, hole, "", ""},
+                                     IsolationSupport{true, "", hole, ""},
+                                     IsolationSupport{true, "", "", hole}}) {
+        const std::string warning = isolation_warning(missing);
+        starts.push_back(warning.substr(0, warning.find(hole)));
+    }
+    return starts;
 }
 
 } // namespace
@@ -20,18 +36,21 @@ const std::string& why_runs_are_not_isolated() {
 }
 
 const std::string& why_the_process_limit_does_not_hold() {
-    return support().missing;
+    return support().available ? support().process_limit_missing : support().missing;
+}
+
+const std::string& why_reaped_children_are_not_counted() {
+    return support().cpu_missing;
 }
 
 std::string without_isolation_warning(const std::string& standard_error) {
-    const std::string warning = isolation_warning(support());
-    if (warning.empty()) {
-        return standard_error;
-    }
+    static const std::vector<std::string> starts = warning_starts();
     for (const char* program : {"grade-solution: ", "stress-solution: "}) {
-        const std::string line = program + warning + "\n";
-        if (standard_error.starts_with(line)) {
-            return standard_error.substr(line.size());
+        for (const std::string& start : starts) {
+            if (standard_error.starts_with(program + start)) {
+                const std::size_t end = standard_error.find('\n');
+                return end == std::string::npos ? "" : standard_error.substr(end + 1);
+            }
         }
     }
     return standard_error;

@@ -19,9 +19,13 @@ const std::string& why_runs_are_not_isolated();
 // cannot be isolated at all; empty where both hold.
 const std::string& why_the_process_limit_does_not_hold();
 
-// Standard error without the lines grade-solution and stress-solution write before the first run
-// where a guarantee is missing here, so that a test of anything else compares the same text on
-// every machine.
+// Why the CPU time of children that the kernel reaps at once is counted by no control group here,
+// empty where it is.
+const std::string& why_reaped_children_are_not_counted();
+
+// Standard error without the one line grade-solution and stress-solution write before the first
+// run where a guarantee is missing (here, or for the user the test runs them as), so that a test
+// of anything else compares the same text on every machine.
 std::string without_isolation_warning(const std::string& standard_error);
 
 } // namespace cases::testing
