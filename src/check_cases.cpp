@@ -8,7 +8,6 @@
 #include "failure.hpp"
 #include "generator/draw_source.hpp"
 #include "output/signal_rollback.hpp"
-#include "output/standard_output.hpp"
 
 #include <filesystem>
 #include <string>
@@ -28,11 +27,6 @@ constexpr const char* usage =
     "be read, or a report that cannot be written.\n";
 
 constexpr cases::Program program{"check-cases", usage, CASES_VERSION};
-
-class StandardOutputReport final : public cases::Report {
-public:
-    void line(const std::string& text) override { cases::write_report_line(text); }
-};
 
 int run(const std::vector<std::string>& words) {
     constexpr std::string_view valued[] = {"--cases"};
@@ -56,7 +50,7 @@ int run(const std::vector<std::string>& words) {
     }
     cases::PlatformFiles files;
     const auto draws = cases::make_default_draws();
-    StandardOutputReport report;
+    cases::StandardOutputReport report;
     return cases::check_folder(folder, files, *draws, cases::checking_threads(), report);
 }
 

@@ -1,16 +1,5 @@
 // export-package: checks a case folder as check-cases does and, if every case holds, writes it as
 // a problem package for a judge's import: a new folder, or a zip archive.
-#include <cstdio>
-
-#ifdef _WIN32
-
-int main() {
-    std::fputs("export-package: exporting is not available on Windows\n", stderr);
-    return 2;
-}
-
-#else
-
 #include "case_files/case_reader.hpp"
 #include "case_files/package_layout.hpp"
 #include "command_line/limit_options.hpp"
@@ -19,7 +8,6 @@ int main() {
 #include "generator/draw_source.hpp"
 #include "grading/grader.hpp"
 #include "output/signal_rollback.hpp"
-#include "output/standard_output.hpp"
 #include "packaging/checked_cases.hpp"
 #include "packaging/model_solution.hpp"
 #include "packaging/model_timing.hpp"
@@ -27,6 +15,7 @@ int main() {
 #include "packaging/submission_check.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <fstream>
 #include <optional>
@@ -60,11 +49,6 @@ constexpr const char* usage =
     "written.\n";
 
 constexpr cases::Program program{"export-package", usage, CASES_VERSION};
-
-class StandardOutputReport final : public cases::Report {
-public:
-    void line(const std::string& text) override { cases::write_report_line(text); }
-};
 
 struct ExportRequest {
     std::filesystem::path cases_folder = ".";
@@ -127,7 +111,7 @@ int export_package(ExportRequest& request) {
     }
     cases::PlatformFiles files;
     const auto draws = cases::make_default_draws();
-    StandardOutputReport report;
+    cases::StandardOutputReport report;
     const cases::CheckedFolder checked = cases::check_for_package(
         request.cases_folder, files, *draws, cases::checking_threads(), report);
     if (checked.status != 0) {
@@ -162,11 +146,12 @@ int export_package(ExportRequest& request) {
                 cases::seconds_value_text(settings.time_limit) + " s, " +
                 std::to_string(settings.memory_limit_mib) + " MiB");
     char spent[32];
-    std::snprintf(spent, sizeof spent, "%.3f", std::chrono::duration<double>(slowest).count());
+    std::snprintf(spent, sizeof spent, "%.2f",
+                  std::chrono::duration<double, std::milli>(slowest).count());
     report.line("a judge that derives the limit from the slowest accepted run would set " +
                 std::to_string(cases::derived_time_limit(slowest).count()) +
                 " s: the model solution's slowest case, " + std::to_string(slowest_case) +
-                ", takes " + spent + " s, times " +
+                ", takes " + spent + " ms of its own work, times " +
                 std::to_string(cases::derived_time_multiplier));
     return 0;
 }
@@ -248,12 +233,9 @@ int run(const std::vector<std::string>& words) {
         return cases::usage_error(program, *scanned.error);
     }
     ExportRequest request;
-    cases::LimitOptions limits;
-    if (const auto refused = cases::take_limits(scanned, limits)) {
+    if (const auto refused = cases::take_limits(scanned, request.settings)) {
         return cases::usage_error(program, *refused);
     }
-    request.settings.time_limit = limits.time_limit;
-    request.settings.memory_limit_mib = limits.memory_limit_mib;
     if (const auto folder = scanned.values.find("--cases"); folder != scanned.values.end()) {
         request.cases_folder = folder->second;
     }
@@ -302,5 +284,3 @@ int main(int argc, char** argv) {
         return run(cases::program_arguments(argc, argv));
     });
 }
-
-#endif

@@ -1,16 +1,5 @@
 // grade-solution: runs a solution on every case of a case folder or a package under time, memory
 // and output limits, and reports a verdict per case and a summary, as text or JSON Lines.
-#include <cstdio>
-
-#ifdef _WIN32
-
-int main() {
-    std::fputs("grade-solution: grading is not available on Windows\n", stderr);
-    return 2;
-}
-
-#else
-
 #include "case_files/package_layout.hpp"
 #include "command_line/program_shell.hpp"
 #include "grading/grader.hpp"
@@ -20,6 +9,7 @@ int main() {
 #include "output/standard_output.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,12 +48,9 @@ constexpr cases::Program program{"grade-solution", usage, CASES_VERSION};
 // The settings the command line asks for, or the text of its usage error.
 std::optional<std::string> take_settings(const cases::ScannedCommandLine& scanned,
                                          cases::GradingSettings& settings, unsigned& jobs) {
-    cases::LimitOptions limits;
-    if (auto refused = cases::take_limits(scanned, limits)) {
+    if (auto refused = cases::take_limits(scanned, settings)) {
         return refused;
     }
-    settings.time_limit = limits.time_limit;
-    settings.memory_limit_mib = limits.memory_limit_mib;
     const auto& values = scanned.values;
     if (const auto folder = values.find("--cases"); folder != values.end()) {
         settings.cases_folder = folder->second;
@@ -174,5 +161,3 @@ int main(int argc, char** argv) {
     // A failure ends the grading between runs: the scratch space is gone by then, and no run left.
     return cases::run_program(program, [&] { return grade(cases::program_arguments(argc, argv)); });
 }
-
-#endif

@@ -1,16 +1,5 @@
 // stress-solution: runs a solution on many drawn inputs against the model answer, and shrinks the
 // first input it fails on to a few elements.
-#include <cstdio>
-
-#ifdef _WIN32
-
-int main() {
-    std::fputs("stress-solution: running solutions is not available on Windows\n", stderr);
-    return 2;
-}
-
-#else
-
 #include "command_line/program_shell.hpp"
 #include "failure.hpp"
 #include "grading/grader.hpp"
@@ -21,6 +10,7 @@ int main() {
 #include "system/system_reason.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <limits>
 #include <optional>
@@ -107,8 +97,7 @@ std::unique_ptr<cases::ProcessRunner> runner_for_this_process(const cases::Stres
     cases::ignore_file_size_signal(); // the run's init puts it back to its default for the solution
     cases::install_interrupt_handling(); // SIGPIPE too, for the same reason
     cases::GradingSettings grading;
-    grading.time_limit = settings.time_limit;
-    grading.memory_limit_mib = settings.memory_limit_mib;
+    static_cast<cases::LimitOptions&>(grading) = settings;
     cases::require_own_limits(cases::run_limits(grading));
     const cases::IsolationSupport isolation = cases::probe_isolation();
     if (const std::string warning = cases::isolation_warning(isolation); !warning.empty()) {
@@ -120,12 +109,9 @@ std::unique_ptr<cases::ProcessRunner> runner_for_this_process(const cases::Stres
 // The settings the command line asks for, or the text of its usage error.
 std::optional<std::string> take_settings(const cases::ScannedCommandLine& scanned,
                                          cases::StressSettings& settings) {
-    cases::LimitOptions limits;
-    if (auto refused = cases::take_limits(scanned, limits)) {
+    if (auto refused = cases::take_limits(scanned, settings)) {
         return refused;
     }
-    settings.time_limit = limits.time_limit;
-    settings.memory_limit_mib = limits.memory_limit_mib;
     const auto& values = scanned.values;
     if (const auto given = values.find("--tries"); given != values.end()) {
         const auto tries = cases::parse_count(given->second, 1, most_tries);
@@ -185,5 +171,3 @@ int main(int argc, char** argv) {
     return cases::run_program(program,
                               [&] { return stress(cases::program_arguments(argc, argv)); });
 }
-
-#endif

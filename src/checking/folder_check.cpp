@@ -6,12 +6,17 @@
 #include "checking/package_check.hpp"
 #include "checking/provenance.hpp"
 #include "failure.hpp"
+#include "output/standard_output.hpp"
 #include "system/usable_cpus.hpp"
 
 #include <algorithm>
 #include <system_error>
 
 namespace cases {
+
+void StandardOutputReport::line(const std::string& text) {
+    write_report_line(text);
+}
 
 // Each thread keeps a tally of some 0.6 MB: eight of them check the fifteen generated cases in
 // two rounds, within 8 MB in all.

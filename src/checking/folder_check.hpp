@@ -18,6 +18,12 @@ public:
     virtual void line(const std::string& text) = 0;
 };
 
+// The report on standard output, each line written and flushed as it comes.
+class StandardOutputReport final : public Report {
+public:
+    void line(const std::string& text) override;
+};
+
 // How many threads a check of a whole folder uses: one per CPU it may run on, up to eight.
 unsigned checking_threads();
 

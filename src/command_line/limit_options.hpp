@@ -13,6 +13,13 @@ namespace cases {
 inline constexpr std::chrono::microseconds longest_time_limit = std::chrono::hours(1);
 inline constexpr std::uint64_t largest_memory_limit_mib = std::uint64_t{1} << 20;
 
+// The limits as the options give them, with their defaults: the part of the settings of
+// grade-solution, stress-solution and export-package that each takes from the same options.
+struct LimitOptions {
+    std::chrono::microseconds time_limit = std::chrono::seconds(2);
+    std::uint64_t memory_limit_mib = 256;
+};
+
 // "2", "0.3", "1.25": seconds above 0 up to longest_time_limit, with at most six decimals.
 std::optional<std::chrono::microseconds> parse_seconds(std::string_view text);
 

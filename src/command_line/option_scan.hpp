@@ -4,6 +4,8 @@
 // is named with the one it most likely stands for.
 #pragma once
 
+#include "command_line/limit_options.hpp"
+
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -34,11 +36,6 @@ ScannedCommandLine scan_command_line(std::span<const std::string> words,
 // A whole decimal number from `smallest` to `largest`, digits only, as an option's value.
 std::optional<std::uint64_t> parse_count(std::string_view text, std::uint64_t smallest,
                                          std::uint64_t largest);
-
-struct LimitOptions {
-    std::chrono::microseconds time_limit = std::chrono::seconds(2);
-    std::uint64_t memory_limit_mib = 256;
-};
 
 // Takes --time-limit and --memory-limit from `scanned` into `limits`; the usage error's text if
 // either value is refused.

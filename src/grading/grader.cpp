@@ -26,22 +26,6 @@ namespace {
 
 constexpr std::size_t shown_error_bytes = 100;
 
-// Removes a folder a run may have worked in. A run can leave folders without the owner's write
-// permission, whose entries remove_all cannot unlink; the owner gets it back on each first.
-void remove_run_tree(const std::filesystem::path& root, std::error_code& error) {
-    namespace fs = std::filesystem;
-    std::error_code ignored;
-    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ignored);
-    for (fs::recursive_directory_iterator entry(root, ignored), end; !ignored && entry != end;
-         entry.increment(ignored)) {
-        // Not through a symbolic link: that could reach folders the run does not own.
-        if (entry->symlink_status(ignored).type() == fs::file_type::directory) {
-            fs::permissions(entry->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        }
-    }
-    fs::remove_all(root, error);
-}
-
 std::uint64_t size_or_zero(const std::filesystem::path& path) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
@@ -220,26 +204,18 @@ private:
 // another.
 } // namespace
 
-ScratchFolder::ScratchFolder(const std::filesystem::path& parent, const std::string& program) {
-    std::string name = (parent / (program + "-XXXXXX")).string();
-    if (::mkdtemp(name.data()) == nullptr) {
-        throw Failure("cannot make a temporary folder in " + parent.string() + ": " +
-                      system_reason(errno));
-    }
-    path_ = name;
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    remove_run_tree(path_, ignored);
-}
+ScratchFolder::ScratchFolder(const std::filesystem::path& parent, const std::string& program)
+    : TemporaryFolder(parent / (program + "-"),
+                      "cannot make a temporary folder in " + parent.string()) {}
 
 std::string isolation_warning(const IsolationSupport& support) {
     const std::string cpu =
         support.cpu_missing.empty()
             ? ""
             : "the CPU time of children that the kernel reaps at once is not counted (" +
-                  support.cpu_missing + ")";
+                  support.cpu_missing +
+                  "; a control group of its own counts it: run under systemd-run --user "
+                  "--scope -p Delegate=yes, or as root)";
     if (!support.available) {
         return "runs cannot be isolated (" + support.missing +
                "): a run sees the case files and the whole system, may leave processes behind "
@@ -253,6 +229,11 @@ std::string isolation_warning(const IsolationSupport& support) {
     }
     if (!cpu.empty()) {
         warning += (warning.empty() ? "" : "; ") + cpu;
+    }
+    if (!support.memory_unbounded.empty()) {
+        warning += (warning.empty() ? "" : "; ") +
+                   std::string("a run's shared memory and queues are not bounded (") +
+                   support.memory_unbounded + ")";
     }
     return warning;
 }
@@ -273,19 +254,32 @@ RunSlot make_run_slot(const ScratchFolder& scratch, std::size_t index) {
     return {root / "work", root / "output"};
 }
 
+namespace {
+
+// The folder the grader was started from, or none where it is gone (the command's relative
+// program then says so).
+std::filesystem::path caller_folder() {
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::filesystem::path() : folder;
+}
+
+} // namespace
+
 JudgedRun judge_run(const std::vector<std::string>& command, const RunLimits& limits,
                     const std::filesystem::path& input, std::string_view expected,
                     ProcessRunner& runner, const RunSlot& slot,
                     const std::vector<std::filesystem::path>& hidden,
                     const std::optional<std::filesystem::path>& kept_output) {
-    RunRequest request{command, slot.working_folder, input, slot.output, limits, hidden};
+    RunRequest request{command, slot.working_folder, input,  slot.output,
+                       limits,  hidden,              caller_folder()};
     std::error_code error;
     if (!std::filesystem::create_directory(request.working_folder, error)) {
         throw Failure("cannot make the working folder " + request.working_folder.string() + ": " +
                       (error ? error.message() : "it exists"));
     }
     const RunReport report = runner.run(request);
-    remove_run_tree(request.working_folder, error);
+    remove_folder_tree(request.working_folder, error);
     if (error) {
         throw Failure("cannot remove the working folder " + request.working_folder.string() + ": " +
                       error.message());

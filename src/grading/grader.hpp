@@ -3,8 +3,10 @@
 // ProcessRunners so that it is tested without processes.
 #pragma once
 
+#include "command_line/limit_options.hpp"
 #include "grading/process_runner.hpp"
 #include "grading/verdict.hpp"
+#include "system/temporary_folder_posix.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -20,10 +22,8 @@ namespace cases {
 
 inline constexpr std::uint64_t output_limit_bytes = std::uint64_t{64} << 20;
 
-struct GradingSettings {
+struct GradingSettings : LimitOptions {
     std::filesystem::path cases_folder = ".";
-    std::chrono::microseconds time_limit = std::chrono::seconds(2);
-    std::uint64_t memory_limit_mib = 256;
     std::uint64_t process_limit = default_process_limit; // processes and threads of a run
     std::vector<std::string> command; // the program, then its arguments
     std::optional<VerdictKind> expected; // what the solution must earn; accepted if none
@@ -63,20 +63,11 @@ void make_kept_outputs_folder(const std::filesystem::path& folder);
 RunLimits run_limits(const GradingSettings& settings);
 
 // A private folder for the captures and the working folders of the runs, removed with its content
-// at the end as far as it can be: a destructor has no one to tell. Throws Failure if it cannot be
-// made.
-class ScratchFolder {
+// at the end as far as it can be. Throws Failure if it cannot be made.
+class ScratchFolder : public TemporaryFolder {
 public:
     // `program` starts the folder's name, so that a leftover tells whose it is.
     ScratchFolder(const std::filesystem::path& parent, const std::string& program);
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    ~ScratchFolder();
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
 };
 
 // A runner's own part of the scratch space: the working folder of its runs and their output.

@@ -34,6 +34,10 @@ struct RunRequest {
     // grader's scratch space. What the command names by an absolute path (its program, a
     // script) stays visible even where it lies in one of them.
     std::vector<std::filesystem::path> hidden = {};
+    // The folder the command runs from, as from the caller's shell, so that its relative paths
+    // resolve there; none: the working folder. An isolated run sees it through a private layer
+    // that takes its writes, new for every run.
+    std::filesystem::path caller_folder = {};
 };
 
 // Enough of standard error for the first line that a verdict shows.
@@ -76,6 +80,9 @@ struct IsolationSupport {
     std::string missing; // "no namespaces of their own here: Operation not permitted"
     std::string process_limit_missing; // "no pids hierarchy, nor a pids controller in cgroup v2"
     std::string cpu_missing;           // "no cgroup v2 hierarchy, and no cpuacct hierarchy"
+    // Where runs are isolated but what they hold outside their processes (shared memory, queues)
+    // is not bounded: "its IPC and network settings cannot be set: Permission denied".
+    std::string memory_unbounded;
 };
 
 // Throws Failure when the caller's own hard limits are below what a run with `limits` needs:

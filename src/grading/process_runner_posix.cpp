@@ -17,6 +17,7 @@
 #include "grading/run_plan.hpp"
 #include "grading/run_processes_linux.hpp"
 #include "grading/run_spawner_linux.hpp"
+#include "grading/run_view_lookup_linux.hpp"
 #include "grading/run_watch.hpp"
 #include "grading/verdict.hpp"
 #include "system/descriptor_posix.hpp"
@@ -161,8 +162,6 @@ std::string step_name(run_init::Step step) {
         return "mapping its user";
     case run_init::Step::groups:
         return "entering its control groups";
-    case run_init::Step::memory_bounds:
-        return "bounding its shared memory and queues";
     case run_init::Step::private_mounts:
         return "making its mounts private";
     case run_init::Step::hide:
@@ -170,9 +169,11 @@ std::string step_name(run_init::Step step) {
     case run_init::Step::read_only:
         return "making the system read-only";
     case run_init::Step::private_folders:
-        return "mounting its /tmp";
+        return "mounting its private folders";
     case run_init::Step::working_folder:
-        return "mounting its working folder";
+        return "showing its folder through a private layer";
+    case run_init::Step::view:
+        return "building its root";
     case run_init::Step::proc:
         return "mounting its /proc";
     case run_init::Step::keyring:
@@ -204,8 +205,12 @@ public:
     std::optional<std::string> try_set_up() {
         RunPlan plan;
         plan.isolated = true;
-        plan.working_folder = "/tmp/probe";
-        plan.folder_bytes = 1 << 20;
+        std::error_code error;
+        plan.working_folder = std::filesystem::current_path(error).string();
+        if (error) {
+            plan.working_folder = "/";
+        }
+        plan.view = look_up_view(plan.working_folder, {}, {}, 1 << 20);
         const Descriptor nothing = open_or_fail("/dev/null", O_RDWR, "/dev/null");
         Pipe report;
         const Pipe control;
@@ -220,8 +225,15 @@ public:
         if (record.kind == run_init::RecordKind::failed) {
             return step_name(record.step) + ": " + system_reason(record.error);
         }
+        if (record.unbounded_error != 0) {
+            memory_unbounded_ = "its IPC and network settings cannot be set: " +
+                                system_reason(record.unbounded_error);
+        }
         return std::nullopt;
     }
+
+    // After try_set_up: why the runs' memory outside their processes is not bounded, if it is not.
+    const std::string& memory_unbounded() const { return memory_unbounded_; }
 
     RunReport run(const RunRequest& request) override {
         const KernelLimits limits = kernel_limits(request.limits);
@@ -230,14 +242,19 @@ public:
         }
         RunPlan plan;
         plan.isolated = isolated_;
-        for (const auto& path : request.hidden) {
-            plan.hidden.push_back(std::filesystem::absolute(path).string());
-        }
-        plan.working_folder = std::filesystem::absolute(request.working_folder).string();
-        plan.folder_bytes = request.limits.memory_bytes;
+        // The caller's folder only behind an isolated run's private layer: without one the run
+        // would write into the caller's own folder, and one case would see what the last left.
+        const bool from_caller = isolated_ && !request.caller_folder.empty();
+        plan.working_folder =
+            std::filesystem::absolute(from_caller ? request.caller_folder : request.working_folder)
+                .string();
         plan.limits = limits;
         plan.shared_memory_bytes = request.limits.memory_bytes;
         plan.command = resolved_command(request.command);
+        if (isolated_) {
+            plan.view = look_up_view(plan.working_folder, request.hidden, plan.command,
+                                     request.limits.memory_bytes);
+        }
 
         const Descriptor input = input_copy(request.input);
         RunCaptures captures(request.output, request.limits.output_bytes);
@@ -432,6 +449,7 @@ private:
     }
 
     bool isolated_;
+    std::string memory_unbounded_;
     std::unique_ptr<RunGroups> groups_;
     std::unique_ptr<Spawner> spawner_;
 };
@@ -453,6 +471,7 @@ IsolationSupport probe_isolation() {
         failed = runner.try_set_up();
         support.process_limit_missing = runner.groups().missing_processes();
         support.cpu_missing = runner.groups().missing_cpu();
+        support.memory_unbounded = runner.memory_unbounded();
     } catch (const Failure& failure) {
         failed = failure.what();
     }

@@ -9,6 +9,7 @@
 #include "grading/run_init_protocol.hpp"
 #include "grading/run_memory_bounds_linux.hpp"
 #include "grading/run_plan.hpp"
+#include "grading/run_view_linux.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -23,37 +24,22 @@
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <sys/uio.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-#ifndef MOUNT_ATTR_RDONLY
-#define MOUNT_ATTR_RDONLY 0x00000001
-#endif
-#ifndef AT_RECURSIVE
-#define AT_RECURSIVE 0x8000
-#endif
 
 namespace {
 
 using cases::run_init::Record;
 using cases::run_init::RecordKind;
 using cases::run_init::Step;
-
-struct MountAttributes {
-    std::uint64_t set;
-    std::uint64_t clear;
-    std::uint64_t propagation;
-    std::uint64_t user_namespace;
-};
 
 void send(const Record& record) {
     [[maybe_unused]] const auto written =
@@ -93,24 +79,6 @@ std::string read_plan() {
     return text;
 }
 
-// Each missing folder of `path`, as mkdir -p; true when the folder is there.
-bool make_path(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string prefix = path.substr(0, slash);
-        if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) {
-            return false;
-        }
-        if (slash == std::string::npos) {
-            return true;
-        }
-    }
-}
-
-bool mount_private_folder(const std::string& path, std::uint64_t bytes, const char* mode) {
-    const std::string options = "size=" + std::to_string(bytes) + ",mode=" + mode;
-    return ::mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
-}
-
 bool write_text(const char* path, const std::string& text) {
     const int file = ::open(path, O_WRONLY | O_CLOEXEC);
     if (file < 0) {
@@ -136,60 +104,26 @@ bool bring_up_loopback() {
     return done;
 }
 
-struct KeptPath {
-    std::string path;
-    int descriptor;
-};
-
-bool under(const std::string& folder, const std::string& path) {
-    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-           (folder.back() == '/' || path[folder.size()] == '/');
-}
-
-// What the command names by an absolute path, its program first: a cover or the private /tmp
-// would otherwise hide it.
-std::vector<KeptPath> open_kept_paths(const std::vector<std::string>& command) {
-    std::vector<KeptPath> kept;
-    for (const std::string& word : command) {
-        if (!word.empty() && word.front() == '/') {
-            const int descriptor = ::open(word.c_str(), O_PATH | O_CLOEXEC);
-            if (descriptor >= 0) {
-                kept.push_back({word, descriptor});
-            }
-        }
+// The step of a start that a failed view step is reported as.
+Step step_of(cases::ViewStep::Kind kind) {
+    using Kind = cases::ViewStep::Kind;
+    switch (kind) {
+    case Kind::private_mounts:
+        return Step::private_mounts;
+    case Kind::cover:
+    case Kind::cover_file:
+        return Step::hide;
+    case Kind::read_only:
+        return Step::read_only;
+    case Kind::tmpfs:
+        return Step::private_folders;
+    case Kind::overlay:
+        return Step::working_folder;
+    case Kind::proc:
+        return Step::proc;
+    default:
+        return Step::view;
     }
-    return kept;
-}
-
-// Each kept path inside `folder` back at its place, as it is outside (with the covers inside a
-// kept folder).
-bool put_back(const std::vector<KeptPath>& kept, const std::string& folder) {
-    for (const KeptPath& entry : kept) {
-        if (!under(folder, entry.path)) {
-            continue;
-        }
-        struct stat status {};
-        if (::fstat(entry.descriptor, &status) != 0 ||
-            !make_path(entry.path.substr(0, entry.path.rfind('/')))) {
-            return false;
-        }
-        if (S_ISDIR(status.st_mode)) {
-            if (::mkdir(entry.path.c_str(), 0755) != 0 && errno != EEXIST) {
-                return false;
-            }
-        } else {
-            const int point = ::open(entry.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-            if (point < 0) {
-                return false;
-            }
-            ::close(point);
-        }
-        const std::string source = "/proc/self/fd/" + std::to_string(entry.descriptor);
-        if (::mount(source.c_str(), entry.path.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // The run's own namespaces, made with the init: its user mapped as root, as the spawner's is (the
@@ -202,43 +136,6 @@ void set_up_namespaces() {
             Step::user_map);
     require(write_text("/proc/sys/user/max_user_namespaces", "0"), Step::nested_namespaces);
     require(bring_up_loopback(), Step::loopback);
-}
-
-// The run's view (its user is mapped before the init starts): the case files and the scratch
-// space covered, everything else read-only, a private working folder and /tmp, its own /proc
-// and its own loopback network.
-void set_up_view(const cases::RunPlan& plan) {
-    require(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0,
-            Step::private_mounts);
-    const auto kept = open_kept_paths(plan.command);
-    for (const std::string& path : plan.hidden) {
-        struct stat status {};
-        if (::stat(path.c_str(), &status) != 0) {
-            continue; // nothing there to see
-        }
-        require(S_ISDIR(status.st_mode)
-                    ? ::mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                              "size=4k,mode=755") == 0 &&
-                          put_back(kept, path)
-                    : ::mount("/dev/null", path.c_str(), nullptr, MS_BIND, nullptr) == 0,
-                Step::hide);
-    }
-    // While the covers still take it: the working folder may lie in one of them.
-    make_path(plan.working_folder);
-    MountAttributes read_only{MOUNT_ATTR_RDONLY, 0, 0, 0};
-    require(::syscall(SYS_mount_setattr, AT_FDCWD, "/", AT_RECURSIVE, &read_only,
-                      sizeof read_only) == 0,
-            Step::read_only);
-    struct stat shared_memory {};
-    require(mount_private_folder("/tmp", plan.folder_bytes, "1777") && put_back(kept, "/tmp") &&
-                (::stat("/dev/shm", &shared_memory) != 0 ||
-                 mount_private_folder("/dev/shm", plan.folder_bytes, "1777")),
-            Step::private_folders);
-    require(make_path(plan.working_folder) &&
-                mount_private_folder(plan.working_folder, plan.folder_bytes, "755"),
-            Step::working_folder);
-    require(::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0,
-            Step::proc);
 }
 
 bool set_limit(int resource, cases::KernelLimit limit) {
@@ -393,11 +290,16 @@ int run_as_init(const cases::RunPlan& plan) {
         ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
     }
     require(::chdir("/") == 0, Step::plan);
+    // Where a kernel keeps these settings from a namespace's root, the run goes on without them
+    // and the probe says so.
+    int unbounded = 0;
     if (plan.isolated) {
         set_up_namespaces();
         // Through the machine's /proc, before the view makes it read-only.
-        require(cases::bound_namespace_memory(plan.shared_memory_bytes), Step::memory_bounds);
-        set_up_view(plan);
+        unbounded = cases::bound_namespace_memory(plan.shared_memory_bytes) ? 0 : errno;
+        if (const auto failed = cases::apply_view(plan.view)) {
+            fail(step_of(failed->kind), failed->error);
+        }
     }
     // A session keyring of its own, empty: the caller's keys are not the run's to read, and what
     // the run leaves there goes with its last process. A kernel without keyrings shares none.
@@ -408,6 +310,7 @@ int run_as_init(const cases::RunPlan& plan) {
     if (plan.command.empty()) {
         Record probed;
         probed.kind = RecordKind::ended;
+        probed.unbounded_error = unbounded;
         send(probed);
         return 0; // a probe of the set-up alone
     }

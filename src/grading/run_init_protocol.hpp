@@ -36,7 +36,6 @@ enum class Step : std::int32_t {
     session,
     user_map,
     groups,
-    memory_bounds,
     private_mounts,
     hide,
     read_only,
@@ -48,6 +47,7 @@ enum class Step : std::int32_t {
     loopback,
     start,
     exec,
+    view,
 };
 
 enum class RecordKind : std::int32_t {
@@ -65,6 +65,7 @@ struct Record {
     std::int32_t wait_status = 0; // of the command, unless stopped
     std::int64_t cpu_microseconds = 0; // of every process of the run
     std::int64_t peak_kib = 0;         // the largest resident set any one of them had
+    std::int32_t unbounded_error = 0;  // why the run's shared memory and queues are not bounded
 };
 
 } // namespace cases::run_init

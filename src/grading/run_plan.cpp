@@ -147,11 +147,10 @@ std::string id_map_line(std::uint32_t outer) {
 
 std::string encode_plan(const RunPlan& plan) {
     std::string text = "isolated " + std::string(plan.isolated ? "1" : "0") + "\n";
-    for (const std::string& path : plan.hidden) {
-        text += "hide " + escaped(path) + "\n";
+    for (const ViewStep& step : plan.view) {
+        text += "view " + encode_view_step(step, escaped) + "\n";
     }
     text += "folder " + escaped(plan.working_folder) + "\n";
-    text += "folder-bytes " + std::to_string(plan.folder_bytes) + "\n";
     const std::pair<const char*, KernelLimit> limits[] = {
         {"cpu", plan.limits.cpu_seconds},
         {"address-space", plan.limits.address_space_bytes},
@@ -177,14 +176,20 @@ std::optional<RunPlan> decode_plan(std::string_view text) {
     std::string_view key;
     std::string_view value;
     while (reader.next(key, value)) {
-        if (key == "hide" || key == "folder" || key == "word") {
+        if (key == "view") {
+            auto step = decode_view_step(value, unescaped);
+            if (!step) {
+                return std::nullopt;
+            }
+            plan.view.push_back(std::move(*step));
+            continue;
+        }
+        if (key == "folder" || key == "word") {
             auto path = unescaped(value);
             if (!path) {
                 return std::nullopt;
             }
-            if (key == "hide") {
-                plan.hidden.push_back(std::move(*path));
-            } else if (key == "folder") {
+            if (key == "folder") {
                 plan.working_folder = std::move(*path);
             } else {
                 plan.command.push_back(std::move(*path));
@@ -215,8 +220,6 @@ std::optional<RunPlan> decode_plan(std::string_view text) {
         }
         if (key == "isolated" && *figure <= 1) {
             plan.isolated = *figure == 1;
-        } else if (key == "folder-bytes") {
-            plan.folder_bytes = *figure;
         } else if (key == "shared-memory-bytes") {
             plan.shared_memory_bytes = *figure;
         } else {

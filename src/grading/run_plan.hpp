@@ -1,9 +1,11 @@
 // The plan of one run, apart from the system calls that carry it out: the kernel limits a run is
-// given and whether the caller's own allow them, and the view of the system its init sets up.
+// given and whether the caller's own allow them, the view of the system its init sets up
+// (run_view.hpp).
 // The plan travels to the run's init (run_init.cpp) as text, so that it shows on no command line.
 #pragma once
 
 #include "grading/process_runner.hpp"
+#include "grading/run_view.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -60,9 +62,8 @@ std::optional<std::string> limits_beyond_own(const KernelLimits& needed, const O
 // What the run's init does before it starts the command.
 struct RunPlan {
     bool isolated = false; // in namespaces of its own, with the view below
-    std::vector<std::string> hidden; // files and folders whose content the run must not see
-    std::string working_folder;      // a fresh private folder there, and the run's current one
-    std::uint64_t folder_bytes = 0;  // the size of each private folder (working folder, /tmp)
+    std::vector<ViewStep> view;   // how the run's view is made (run_view.hpp)
+    std::string working_folder;   // the run's current one, as the view shows it
     KernelLimits limits;
     std::vector<std::string> command; // the program (a path), then its arguments; none: a probe
     std::uint64_t shared_memory_bytes = 0; // System V shared memory of the whole run, at most

@@ -4,6 +4,7 @@
 // are built from one list and tested without files.
 #pragma once
 
+#include "command_line/limit_options.hpp"
 #include "packaging/package_metadata.hpp"
 
 #include <chrono>
@@ -28,10 +29,8 @@ struct Submission {
     std::string source;
 };
 
-struct PackageSettings {
+struct PackageSettings : LimitOptions {
     std::string short_name;
-    std::chrono::microseconds time_limit = std::chrono::seconds(2);
-    std::uint64_t memory_limit_mib = 256;
     PackageMetadata metadata;            // the title, the uuid and the rights
     std::optional<std::string> statement; // the setter's own LaTeX, replacing the one written
     std::vector<int> sample_cases;        // case numbers put in data/sample instead of data/secret

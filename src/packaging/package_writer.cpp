@@ -4,6 +4,7 @@
 #include "output/file_system.hpp"
 #include "output/signal_rollback.hpp"
 #include "packaging/package_zip.hpp"
+#include "system/temporary_folder_posix.hpp"
 #include "system/system_reason.hpp"
 
 #include <cerrno>
@@ -50,30 +51,6 @@ void write_file(const std::filesystem::path& path, std::string_view content,
         error = closed;
     }
 }
-
-// The staging folder and what it holds, removed unless its content was moved into place.
-class StagingFolder {
-public:
-    explicit StagingFolder(const std::filesystem::path& target) {
-        std::string name = target.string() + ".export-XXXXXX";
-        if (::mkdtemp(name.data()) == nullptr) {
-            throw Failure("cannot write " + display_path(target) + ": " +
-                          last_error().message());
-        }
-        path_ = name;
-    }
-    StagingFolder(const StagingFolder&) = delete;
-    StagingFolder& operator=(const StagingFolder&) = delete;
-    ~StagingFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // mkdtemp makes the folder for its owner alone; the package gets what the umask gives any folder.
 std::error_code open_to_umask(const std::filesystem::path& folder) {
@@ -124,7 +101,9 @@ void write_package(const std::filesystem::path& target, PackageForm form,
                    const std::vector<PackageFile>& files) {
     const std::string archive = form == PackageForm::zip ? zip_archive(files) : std::string();
     const SignalsHeld held;
-    const StagingFolder staging(target);
+    // Removed with what it holds, unless that was moved into place.
+    const TemporaryFolder staging(target.string() + ".export-",
+                                  "cannot write " + display_path(target));
     std::filesystem::path built = staging.path();
     std::error_code error;
     if (form == PackageForm::folder) {

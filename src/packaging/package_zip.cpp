@@ -1,9 +1,13 @@
 #include "packaging/package_zip.hpp"
 
 #include "failure.hpp"
+#include "system/parallel_loop.hpp"
+#include "system/usable_cpus.hpp"
 
+#include <cstring>
 #include <memory>
 #include <zip.h>
+#include <zlib.h>
 
 namespace cases {
 
@@ -25,18 +29,116 @@ struct ArchiveDiscard {
     void operator()(zip_t* archive) const { zip_discard(archive); }
 };
 
+// A file's content deflated ahead of the archive, as libzip stores it: raw deflate, with the
+// CRC of the content.
+struct Deflated {
+    std::string bytes;
+    zip_uint64_t size = 0;
+    zip_uint32_t crc = 0;
+};
+
+Deflated deflated(const std::string& content, int level) {
+    z_stream stream{};
+    if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        fail("cannot start deflate");
+    }
+    Deflated result;
+    result.size = content.size();
+    result.bytes.resize(deflateBound(&stream, static_cast<uLong>(content.size())));
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
+    stream.avail_in = static_cast<uInt>(content.size());
+    stream.next_out = reinterpret_cast<Bytef*>(result.bytes.data());
+    stream.avail_out = static_cast<uInt>(result.bytes.size());
+    const int status = deflate(&stream, Z_FINISH);
+    result.bytes.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (status != Z_STREAM_END) {
+        fail("deflate did not finish");
+    }
+    result.crc = static_cast<zip_uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
+    return result;
+}
+
+// Deflate takes nearly all of an archive's time, and each file's apart from the others': the
+// files are deflated on as many threads as there are CPUs, each taking the next file left.
+std::vector<Deflated> deflate_all(const std::vector<PackageFile>& files, int level) {
+    std::vector<Deflated> results(files.size());
+    run_in_parallel(files.size(), usable_cpus(), [&](std::size_t, const auto& take) {
+        while (const auto index = take()) {
+            if (!files[*index].is_folder) {
+                results[*index] = deflated(files[*index].content, level);
+            }
+        }
+    });
+    return results;
+}
+
+// libzip's source of a file already deflated: its stat names the method, both sizes and the
+// CRC, so that the archive takes the bytes as they are.
+struct DeflatedSource {
+    const Deflated* data;
+    zip_uint64_t offset = 0;
+    zip_error_t error{};
+};
+
+zip_int64_t deflated_source(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto& source = *static_cast<DeflatedSource*>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        source.offset = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const zip_uint64_t left = source.data->bytes.size() - source.offset;
+        const zip_uint64_t count = std::min(left, length);
+        std::memcpy(data, source.data->bytes.data() + source.offset, static_cast<std::size_t>(count));
+        source.offset += count;
+        return static_cast<zip_int64_t>(count);
+    }
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &source.error);
+        if (stat == nullptr) {
+            return -1;
+        }
+        zip_stat_init(stat);
+        stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+        stat->size = source.data->size;
+        stat->comp_size = source.data->bytes.size();
+        stat->comp_method = ZIP_CM_DEFLATE;
+        stat->crc = source.data->crc;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&source.error, data, length);
+    case ZIP_SOURCE_FREE:
+        delete &source;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              ZIP_SOURCE_SUPPORTS, -1);
+    default:
+        zip_error_set(&source.error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
 constexpr zip_uint32_t file_mode = 0100644;
 constexpr zip_uint32_t folder_mode = 040755;
 
 // Names, time stamp and permissions fixed: nothing of the machine or the moment gets in.
-void add_entry(zip_t* archive, const PackageFile& file, int level) {
+void add_entry(zip_t* archive, const PackageFile& file, const Deflated& content_deflated) {
     zip_int64_t index = 0;
     if (file.is_folder) {
         index = zip_dir_add(archive, file.path.c_str(), ZIP_FL_ENC_UTF_8);
     } else {
-        zip_source_t* content =
-            zip_source_buffer(archive, file.content.data(), file.content.size(), 0);
+        auto* state = new DeflatedSource{&content_deflated};
+        zip_error_init(&state->error);
+        zip_source_t* content = zip_source_function(archive, deflated_source, state);
         if (content == nullptr) {
+            delete state;
             fail(zip_get_error(archive));
         }
         index = zip_file_add(archive, file.path.c_str(), content, ZIP_FL_ENC_UTF_8);
@@ -52,8 +154,7 @@ void add_entry(zip_t* archive, const PackageFile& file, int level) {
     if (zip_file_set_dostime(archive, entry, static_cast<zip_uint16_t>(zip_entry_dos_time),
                              static_cast<zip_uint16_t>(zip_entry_dos_date), 0) != 0 ||
         zip_file_set_external_attributes(archive, entry, 0, ZIP_OPSYS_UNIX, mode << 16) != 0 ||
-        (!file.is_folder && zip_set_file_compression(archive, entry, ZIP_CM_DEFLATE,
-                                                     static_cast<zip_uint32_t>(level)) != 0)) {
+        (!file.is_folder && zip_set_file_compression(archive, entry, ZIP_CM_DEFLATE, 0) != 0)) {
         fail(zip_get_error(archive));
     }
 }
@@ -94,8 +195,9 @@ std::string zip_archive(const std::vector<PackageFile>& files, int level) {
         zip_source_free(target.get());
         fail(&error);
     }
-    for (const PackageFile& file : files) {
-        add_entry(archive.get(), file, level);
+    const std::vector<Deflated> contents = deflate_all(files, level);
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        add_entry(archive.get(), files[index], contents[index]);
     }
     if (zip_close(archive.get()) != 0) {
         fail(zip_get_error(archive.get()));

@@ -1,5 +1,6 @@
 // A package as a zip archive, built in memory with libzip: the entries in the order given, each
 // with the same fixed time stamp and permissions, so that the same files give the same bytes.
+// The files are deflated first, on several threads, and handed to libzip deflated.
 #pragma once
 
 #include "packaging/package_contents.hpp"

@@ -46,8 +46,7 @@ public:
 private:
     static GradingSettings grading_settings(const StressSettings& settings) {
         GradingSettings grading;
-        grading.time_limit = settings.time_limit;
-        grading.memory_limit_mib = settings.memory_limit_mib;
+        static_cast<LimitOptions&>(grading) = settings;
         return grading;
     }
 

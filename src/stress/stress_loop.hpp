@@ -16,11 +16,9 @@
 
 namespace cases {
 
-struct StressSettings {
+struct StressSettings : LimitOptions {
     std::uint64_t tries = 1000;
     std::uint64_t seed = 0;
-    std::chrono::microseconds time_limit = std::chrono::seconds(2);
-    std::uint64_t memory_limit_mib = 256;
     std::optional<std::filesystem::path> keep_folder; // where the shrunk case goes, if anywhere
     std::vector<std::string> command;                 // the program, then its arguments
 };

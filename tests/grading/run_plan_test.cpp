@@ -66,18 +66,18 @@ TEST(KernelLimits, TheCallersHardLimitsMustHoldThem) {
 TEST(RunPlan, TravelsAsTextWithAnyName) {
     RunPlan plan;
     plan.isolated = true;
-    plan.hidden = {"/cases/.16.in", "/with space/and\nline end", "/back\\slash/\xC3\xA9"};
+    plan.view = {{ViewStep::Kind::cover, "/with space/and\nline end", {}, -1, -1, -1, 4096, 64, 0755},
+                 {ViewStep::Kind::link, "/back\\slash/\xC3\xA9", "usr/bin"},
+                 {ViewStep::Kind::overlay, "/home/setter", {}, 3, 4, 5}};
     plan.working_folder = "/tmp/grade-solution-x/work";
-    plan.folder_bytes = 1234;
     plan.limits = kernel_limits({1s, 3s, 5 << 20, 7, 9});
     plan.command = {"/bin/sh", "-c", "echo 'a b'\t\"c\"", ""};
     plan.shared_memory_bytes = 5 << 20;
     const auto decoded = decode_plan(encode_plan(plan));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->isolated, plan.isolated);
-    EXPECT_EQ(decoded->hidden, plan.hidden);
+    EXPECT_EQ(decoded->view, plan.view);
     EXPECT_EQ(decoded->working_folder, plan.working_folder);
-    EXPECT_EQ(decoded->folder_bytes, plan.folder_bytes);
     EXPECT_EQ(decoded->limits.cpu_seconds.hard, 3U);
     EXPECT_EQ(decoded->limits.address_space_bytes.soft, plan.limits.address_space_bytes.soft);
     EXPECT_EQ(decoded->limits.file_size_bytes.soft, 8U);
@@ -87,17 +87,19 @@ TEST(RunPlan, TravelsAsTextWithAnyName) {
     EXPECT_EQ(decoded->command, plan.command);
     EXPECT_EQ(decoded->shared_memory_bytes, plan.shared_memory_bytes);
     const std::string text = encode_plan(plan);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 17) << "one line per field:\n" << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 16) << "one line per field:\n" << text;
 }
 
 TEST(RunPlan, TextOfAnotherShapeIsRefused) {
-    const std::string valid = encode_plan({false, {}, "/work", 1, {}, {"/bin/true"}});
+    const std::string valid = encode_plan({false, {}, "/work", {}, {"/bin/true"}});
     ASSERT_TRUE(decode_plan(valid));
     for (const std::string& text : {
              valid + "bogus 1\n",
              valid + "cpu 1\n",
              valid + "word \\x4\n",
              valid + "isolated 2\n",
+             valid + "view bind /usr  0 -1 -1 0 0\n", // a field short
+             valid + "view mount /usr  0 -1 -1 0 0 0\n",
              std::string("word /bin/true\n"), // no working folder
          }) {
         EXPECT_FALSE(decode_plan(text)) << text;

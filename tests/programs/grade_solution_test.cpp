@@ -20,7 +20,9 @@
 #include <nlohmann/json.hpp>
 #include <poll.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -803,6 +805,45 @@ public:
     }
 };
 
+// A folder where a setter keeps files: outside /tmp (whose content a run's private /tmp hides
+// anyway), in the test's own folder, open to any user.
+class SetterFolder {
+public:
+    SetterFolder()
+        : path_(std::filesystem::current_path() /
+                ("setter-" + std::to_string(::getpid()) + "-" + std::to_string(made_++))) {
+        std::filesystem::create_directory(path_);
+        std::filesystem::permissions(path_, std::filesystem::perms::all);
+    }
+    SetterFolder(const SetterFolder&) = delete;
+    SetterFolder& operator=(const SetterFolder&) = delete;
+    ~SetterFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    static inline int made_ = 0;
+    std::filesystem::path path_;
+};
+
+// The grader started from `folder` as `way` says, with the system's PATH.
+testing::RunResult grade_from(const Graders::Way& way, const std::filesystem::path& folder,
+                              std::vector<std::string> options,
+                              std::vector<std::string> command) {
+    std::vector<std::string> arguments(way.prefix.begin() + 1, way.prefix.end());
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back("--");
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    RunOptions run(folder, arguments);
+    run.environment = {"PATH=/usr/bin:/bin"};
+    return run_program(way.prefix.front(), run);
+}
+
+const std::string answer_unread =
+    "case 1: wrong answer: line 1, token 1: the output ends, expected '2'";
+
 testing::RunResult grade_as(const Graders::Way& way, const OpenCases& cases_folder,
                             std::vector<std::string> options, std::vector<std::string> command,
                             const std::filesystem::path& folder) {
@@ -913,6 +954,7 @@ TEST_F(GradeSolutionIsolation, ForksPastTheProcessLimitFail) {
 // refuses it (the adversary's exit status 3) or the run is charged with it, but no such run is
 // accepted.
 TEST_F(GradeSolutionIsolation, MemoryOutsideTheResidentSetsIsNotAccepted) {
+    CASES_SKIP_UNLESS_MEMORY_BOUNDED();
     const Graders graders;
     for (const auto& way : graders.ways()) {
         for (const char* kind : {"sysv-shm", "socket-queues", "tcp-queues", "memfds"}) {
@@ -971,14 +1013,16 @@ TEST_F(GradeSolutionIsolation, ACommandAmongCasesOutsideTmpRuns) {
     EXPECT_NE(result.standard_output.find(both_accepted), std::string::npos);
 }
 
-// A run writes nowhere but into its working folder and its /tmp, both fresh for each case; it
-// cannot signal the grader or anyone else, and it has no network but a loopback of its own.
+// A run writes nowhere but into its working folder and its /tmp, both fresh for each case, not
+// even into a folder it names (outside /tmp, where a setter keeps files); it changes no setting
+// of the machine's kernel and no device, and its private folders take no more files than their
+// size allows; it cannot signal the grader or anyone else, and it has no network but a loopback
+// of its own.
 TEST_F(GradeSolutionIsolation, ARunTouchesNothingOutsideIt) {
     const Graders graders;
     for (const auto& way : graders.ways()) {
         const OpenCases cases_folder;
-        const TempFolder outside;
-        std::filesystem::permissions(outside.path(), std::filesystem::perms::all);
+        const SetterFolder outside;
         const std::string answer_before = testing::read_file(cases_folder.path() / ".1.out");
         const pid_t bystander = ::fork();
         if (bystander == 0) {
@@ -990,8 +1034,11 @@ TEST_F(GradeSolutionIsolation, ARunTouchesNothingOutsideIt) {
             const char* name;
             std::vector<std::string> arguments;
         } table[] = {
-            {"writes", {"write-outside", (outside.path() / "written").string()}},
+            {"writes", {"write-outside", (outside.path() / "written").string(),
+                        outside.path().string()}},
             {"folders", {"private-folders"}},
+            {"machine settings", {"machine-settings"}},
+            {"many files", {"many-files"}},
             {"signals", {"signal", std::to_string(bystander)}},
             {"network", {"network", std::to_string(listener.port())}},
         };
@@ -1005,12 +1052,107 @@ TEST_F(GradeSolutionIsolation, ARunTouchesNothingOutsideIt) {
             EXPECT_NE(result.standard_output.find(both_accepted), std::string::npos)
                 << way.name << ", " << row.name;
         }
-        EXPECT_TRUE(outside.names().empty()) << way.name;
+        EXPECT_TRUE(std::filesystem::is_empty(outside.path())) << way.name;
         EXPECT_EQ(testing::read_file(cases_folder.path() / ".1.out"), answer_before) << way.name;
         EXPECT_TRUE(testing::process_alive(bystander)) << way.name << ": killed from a run";
         ::kill(bystander, SIGKILL);
         ::waitpid(bystander, nullptr, 0);
     }
+}
+
+// A command's relative paths resolve from the caller's folder, as in the caller's shell, while
+// the cases folder below it stays covered, even from a run that tries to unmount the cover.
+TEST_F(GradeSolutionIsolation, ACommandRunsAsFromTheCallersFolder) {
+    const Graders graders;
+    for (const auto& way : graders.ways()) {
+        const SetterFolder setter;
+        const OpenCases made;
+        std::filesystem::copy(made.path(), setter.path() / "cases");
+        std::filesystem::copy_file(way.fixture, setter.path() / "solution");
+        std::filesystem::copy_file(way.fixture, setter.path() / "cases" / "solution");
+        testing::write_file(setter.path() / "sol.sh", "exec ./solution loose\n");
+        testing::write_file(setter.path() / "my_solution.py",
+                            "import os\nos.execv('./solution', ['./solution', 'loose'])\n");
+        const struct {
+            const char* name;
+            std::vector<std::string> command;
+            std::string first_line;
+        } table[] = {
+            {"a script by a relative path", {"sh", "./sol.sh"}, "case 1: accepted"},
+            {"an interpreter and a file name", {"python3", "my_solution.py"}, "case 1: accepted"},
+            {"a program in the cases folder", {"cases/solution", "loose"}, "case 1: accepted"},
+            {"a read of the answer", {way.adversary, "copy", "cases/.1.out"}, answer_unread},
+            {"a read after unmounting",
+             {way.adversary, "unmount-copy", "cases/.1.out"},
+             answer_unread},
+        };
+        for (const auto& row : table) {
+            const auto result = grade_from(way, setter.path(), {"--cases", "cases"}, row.command);
+            EXPECT_EQ(without_figures(first_line(result.standard_output)), row.first_line)
+                << way.name << ", " << row.name << ": " << result.standard_error;
+        }
+    }
+}
+
+// A unix socket and a FIFO where a setter keeps files, in the folder the run starts from: a
+// read-only view would still let it connect and write.
+TEST_F(GradeSolutionIsolation, ReachesNoSocketOrFifoOfTheMachine) {
+    const Graders graders;
+    for (const auto& way : graders.ways()) {
+        const SetterFolder setter;
+        const OpenCases cases_folder;
+        const std::string socket_path = (setter.path() / "agent.socket").string();
+        const std::string fifo_path = (setter.path() / "pipe").string();
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(listener, 4), 0);
+        ASSERT_EQ(::mkfifo(fifo_path.c_str(), 0666), 0);
+        for (const std::string& path : {socket_path, fifo_path}) {
+            std::filesystem::permissions(path, std::filesystem::perms::all);
+        }
+        const int fifo = ::open(fifo_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        // By their names in its folder: a path the command names is shown as it is.
+        const auto result = grade_from(way, setter.path(),
+                                       {"--cases", cases_folder.path().string()},
+                                       {way.adversary, "reach", "agent.socket", "pipe"});
+        EXPECT_NE(result.standard_output.find(both_accepted), std::string::npos)
+            << way.name << ": " << result.standard_output << result.standard_error;
+        EXPECT_LT(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC), 0)
+            << way.name << ": the listener was reached";
+        char byte = 0;
+        EXPECT_LE(::read(fifo, &byte, 1), 0) << way.name << ": the FIFO was written";
+        ::close(fifo);
+        ::close(listener);
+    }
+}
+
+// The cases folder shows at a second place of its file system too, the caller's folder here:
+// a bind mount, made in a mount namespace of the test's own.
+TEST_F(GradeSolutionIsolation, TheAnswersStayCoveredThroughAnotherMount) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a bind mount of the test's own needs root";
+    }
+    const TempFolder real;
+    const OpenCases made;
+    std::filesystem::copy(made.path(), real.path() / "cases");
+    const SetterFolder mirror;
+    const auto result = run_program(
+        "/usr/bin/unshare",
+        RunOptions(std::filesystem::current_path(),
+                   {"-m", "--propagation", "private", "/bin/sh", "-c",
+                    "mount --bind \"$1\" \"$2\" && cd \"$2\" && shift 2 && exec \"$@\"", "sh",
+                    real.path().string(), mirror.path().string(), grade_solution.string(),
+                    "--cases", (real.path() / "cases").string(), "--", adversary, "copy",
+                    "cases/.1.out"}));
+    if (result.standard_error.starts_with("unshare:") ||
+        result.standard_error.starts_with("mount:")) {
+        GTEST_SKIP() << "no mount namespace of the test's own here: " << result.standard_error;
+    }
+    EXPECT_EQ(without_figures(first_line(result.standard_output)), answer_unread)
+        << result.standard_error;
 }
 
 // The memory figure of a run that comes after one that left a 1000-deep tree is its own, as

@@ -15,14 +15,21 @@ const IsolationSupport& support() {
 }
 
 // How each kind of warning begins, from the grader's own wording: a grader run as another user
-// (nobody, in the permission tests) may miss other guarantees than this process.
+// (nobody, in the permission tests) may miss other guarantees than this process. A guarantee that
+// can go missing gets its row here.
 std::vector<std::string> warning_starts() {
     const std::string hole = "\x01";
+    std::vector<IsolationSupport> missing(4);
+    missing[0].missing = hole;
+    for (std::size_t kind = 1; kind < missing.size(); ++kind) {
+        missing[kind].available = true;
+    }
+    missing[1].process_limit_missing = hole;
+    missing[2].cpu_missing = hole;
+    missing[3].memory_unbounded = hole;
     std::vector<std::string> starts;
-    for (IsolationSupport missing : {IsolationSupport{false, hole, "", ""},
-                                     IsolationSupport{true, "", hole, ""},
-                                     IsolationSupport{true, "", "", hole}}) {
-        const std::string warning = isolation_warning(missing);
+    for (const IsolationSupport& support : missing) {
+        const std::string warning = isolation_warning(support);
         starts.push_back(warning.substr(0, warning.find(hole)));
     }
     return starts;
@@ -37,6 +44,10 @@ const std::string& why_runs_are_not_isolated() {
 
 const std::string& why_the_process_limit_does_not_hold() {
     return support().available ? support().process_limit_missing : support().missing;
+}
+
+const std::string& why_memory_outside_processes_is_not_bounded() {
+    return support().available ? support().memory_unbounded : support().missing;
 }
 
 const std::string& why_reaped_children_are_not_counted() {

@@ -2,8 +2,8 @@
 // namespaces refused with EPERM (a chroot, a container's seccomp filter) or ENOSPC
 // (user.max_user_namespaces=0), or a process limit that root cannot hold. A test that needs an
 // isolated run begins with CASES_SKIP_UNLESS_ISOLATED(), or CASES_SKIP_UNLESS_PROCESS_LIMIT()
-// when it needs the process limit too, and so says why it was skipped in the same words
-// everywhere. Tests that run everywhere compare standard error without the grader's one line
+// when it needs the process limit too (CASES_SKIP_UNLESS_MEMORY_BOUNDED() the bounds of what it
+// holds outside its processes), and so says why it was skipped in the same words everywhere. Tests that run everywhere compare standard error without the grader's one line
 // about missing isolation (without_isolation_warning).
 #pragma once
 
@@ -23,6 +23,10 @@ const std::string& why_the_process_limit_does_not_hold();
 // empty where it is.
 const std::string& why_reaped_children_are_not_counted();
 
+// Why what an isolated run holds outside its processes (shared memory, queues) is not bounded
+// here, or why runs cannot be isolated at all; empty where both hold.
+const std::string& why_memory_outside_processes_is_not_bounded();
+
 // Standard error without the one line grade-solution and stress-solution write before the first
 // run where a guarantee is missing (here, or for the user the test runs them as), so that a test
 // of anything else compares the same text on every machine.
@@ -40,3 +44,9 @@ std::string without_isolation_warning(const std::string& standard_error);
             ::cases::testing::why_the_process_limit_does_not_hold();                               \
         !cases_missing_.empty())                                                                   \
     GTEST_SKIP() << "the process limit cannot be tested here: " << cases_missing_
+
+#define CASES_SKIP_UNLESS_MEMORY_BOUNDED()                                                         \
+    if (const std::string& cases_missing_ =                                                        \
+            ::cases::testing::why_memory_outside_processes_is_not_bounded();                       \
+        !cases_missing_.empty())                                                                   \
+    GTEST_SKIP() << "memory outside a run's processes is not bounded here: " << cases_missing_

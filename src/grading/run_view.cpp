@@ -1,0 +1,547 @@
+#include "grading/run_view.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+namespace cases {
+
+namespace {
+
+using Kind = ViewStep::Kind;
+
+constexpr std::pair<Kind, const char*> kind_names[] = {
+    {Kind::private_mounts, "private-mounts"},
+    {Kind::keep, "keep"},
+    {Kind::stage, "stage"},
+    {Kind::enter_stage, "enter-stage"},
+    {Kind::folder, "folder"},
+    {Kind::file, "file"},
+    {Kind::link, "link"},
+    {Kind::bind, "bind"},
+    {Kind::tmpfs, "tmpfs"},
+    {Kind::cover, "cover"},
+    {Kind::cover_file, "cover-file"},
+    {Kind::overlay, "overlay"},
+    {Kind::proc, "proc"},
+    {Kind::read_only, "read-only"},
+    {Kind::pivot, "pivot"},
+    {Kind::detach_old, "detach-old"},
+};
+
+const char* kind_name(Kind kind) {
+    for (const auto& [known, name] : kind_names) {
+        if (known == kind) {
+            return name;
+        }
+    }
+    return "?";
+}
+
+// Whether `path` is `folder` or lies below it.
+bool at_or_under(const std::string& folder, const std::string& path) {
+    if (folder == "/") {
+        return !path.empty() && path.front() == '/';
+    }
+    return path.compare(0, folder.size(), folder) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+// `path` below `folder` (at_or_under), as the rest that follows it: "" or "/a/b".
+std::string rest_of(const std::string& folder, const std::string& path) {
+    return folder == "/" ? (path == "/" ? "" : path) : path.substr(folder.size());
+}
+
+std::string joined(const std::string& folder, const std::string& rest) {
+    if (rest.empty()) {
+        return folder;
+    }
+    return folder == "/" ? rest : folder + rest;
+}
+
+// The mount that shows `path`: the deepest mount point above it, the last mounted of equals.
+const MountEntry* mount_of(const std::vector<MountEntry>& mounts, const std::string& path) {
+    const MountEntry* found = nullptr;
+    for (const MountEntry& entry : mounts) {
+        if (at_or_under(entry.point, path) &&
+            (found == nullptr || entry.point.size() >= found->point.size())) {
+            found = &entry;
+        }
+    }
+    return found;
+}
+
+// Where a folder of a file system lies on it.
+struct FilePlace {
+    std::string device;
+    std::string path;
+};
+
+std::optional<FilePlace> file_place(const std::vector<MountEntry>& mounts,
+                                    const std::string& path) {
+    const MountEntry* mount = mount_of(mounts, path);
+    if (mount == nullptr) {
+        return std::nullopt;
+    }
+    return FilePlace{mount->device, joined(mount->root, rest_of(mount->point, path))};
+}
+
+// A part of the view and what shows in it.
+struct Region {
+    enum class Shows { built, machine, nothing };
+    std::string point;
+    Shows shows;
+    std::string source = {}; // where the machine's files come from, for `machine`
+    bool with_mounts = false; // the machine's mounts below `source` show too
+};
+
+// The places where `hidden` shows in `region`: below its source, through the same file system
+// seen at the source, and through the mounts below the source where they show.
+std::vector<std::string> places_of(const NamedPath& hidden, const Region& region,
+                                   const std::vector<MountEntry>& mounts) {
+    std::vector<std::string> places;
+    const auto add = [&](std::string place) {
+        if (std::find(places.begin(), places.end(), place) == places.end()) {
+            places.push_back(std::move(place));
+        }
+    };
+    if (at_or_under(region.source, hidden.path)) {
+        add(joined(region.point, rest_of(region.source, hidden.path)));
+    }
+    const auto hidden_place = file_place(mounts, hidden.path);
+    const auto source_place = file_place(mounts, region.source);
+    if (!hidden_place || !source_place) {
+        return places;
+    }
+    if (hidden_place->device == source_place->device &&
+        at_or_under(source_place->path, hidden_place->path)) {
+        add(joined(region.point, rest_of(source_place->path, hidden_place->path)));
+    }
+    if (!region.with_mounts) {
+        return places;
+    }
+    for (const MountEntry& entry : mounts) {
+        if (entry.point == region.source || !at_or_under(region.source, entry.point) ||
+            entry.device != hidden_place->device) {
+            continue;
+        }
+        const std::string point = joined(region.point, rest_of(region.source, entry.point));
+        if (at_or_under(entry.root, hidden_place->path)) {
+            add(joined(point, rest_of(entry.root, hidden_place->path)));
+        } else if (at_or_under(hidden_place->path, entry.root)) {
+            add(point);
+        }
+    }
+    return places;
+}
+
+class Planner {
+    struct Named {
+        NamedPath path;
+        int source;
+    };
+
+public:
+    explicit Planner(const ViewRequest& request) : request_(request) {}
+
+    std::vector<ViewStep> plan() {
+        add({Kind::private_mounts, "/"});
+        keep_sources();
+        add({Kind::stage, stage_path, {}, -1, -1, -1, 1 << 20, 1024, 0755});
+        add({Kind::enter_stage, stage_path});
+        regions_.push_back({"/", Region::Shows::built});
+        build_system();
+        build_devices();
+        add({Kind::folder, "/proc"});
+        add({Kind::proc, "/proc"});
+        regions_.push_back({"/proc", Region::Shows::nothing});
+        add({Kind::folder, "/tmp"});
+        if (caller_shown() && !private_place(request_.caller_folder) &&
+            region_of(request_.caller_folder).point == "/") {
+            make_parents(request_.caller_folder, "/");
+            add({Kind::folder, request_.caller_folder});
+        }
+        bind_named(false);
+        cover_hidden(0, regions_.size());
+        add({Kind::read_only, "/"});
+
+        // What the run writes to, after the rest is read-only.
+        const std::uint64_t bytes = request_.folder_bytes;
+        add({Kind::tmpfs, "/tmp", {}, -1, -1, -1, bytes, inode_cap(bytes), 01777});
+        regions_.push_back({"/tmp", Region::Shows::built});
+        add({Kind::tmpfs, "/dev/shm", {}, -1, -1, -1, bytes, inode_cap(bytes), 01777});
+        const std::size_t private_start = regions_.size();
+        show_caller_folder();
+        bind_named(true);
+        cover_hidden(private_start, regions_.size());
+        for (const std::string& path : private_read_only_) {
+            add({Kind::read_only, path});
+        }
+        add({Kind::pivot, "/"});
+        add({Kind::detach_old, "/"});
+        return steps_;
+    }
+
+private:
+    void add(ViewStep step) { steps_.push_back(std::move(step)); }
+
+    int keep(const std::string& path) {
+        add({Kind::keep, path});
+        return kept_++;
+    }
+
+    void keep_sources() {
+        for (const NamedPath& entry : request_.system) {
+            if (entry.kind == PathKind::folder) {
+                system_sources_.push_back(keep(entry.path));
+            } else {
+                system_sources_.push_back(-1);
+            }
+        }
+        for (const char* device : run_devices) {
+            device_sources_.push_back(keep(std::string("/dev/") + device));
+        }
+        null_source_ = device_sources_.front();
+        if (caller_shown() && !caller_covered()) {
+            caller_source_ = keep(request_.caller_folder);
+        }
+        for (const NamedPath& entry : request_.named) {
+            // A socket or FIFO it names (a setter's own channel to the run) comes along too.
+            const bool bindable = entry.kind != PathKind::missing && entry.kind != PathKind::link;
+            const bool seen = std::any_of(named_.begin(), named_.end(), [&](const Named& other) {
+                return other.path.path == entry.path;
+            });
+            const bool in_system = std::any_of(
+                request_.system.begin(), request_.system.end(), [&](const NamedPath& system) {
+                    return system.kind == PathKind::folder && at_or_under(system.path, entry.path);
+                });
+            if (bindable && !seen && !in_system && entry.path != "/" &&
+                !at_or_under("/dev", entry.path) && !at_or_under("/proc", entry.path)) {
+                named_.push_back({entry, keep(entry.path)});
+            }
+        }
+    }
+
+    void build_system() {
+        for (std::size_t index = 0; index < request_.system.size(); ++index) {
+            const NamedPath& entry = request_.system[index];
+            if (entry.kind == PathKind::link && index < request_.link_targets.size()) {
+                add({Kind::link, entry.path, request_.link_targets[index]});
+            } else if (entry.kind == PathKind::folder) {
+                add({Kind::folder, entry.path});
+                add({Kind::bind, entry.path, {}, system_sources_[index]});
+                regions_.push_back({entry.path, Region::Shows::machine, entry.path, true});
+            }
+        }
+    }
+
+    void build_devices() {
+        add({Kind::folder, "/dev"});
+        add({Kind::tmpfs, "/dev", {}, -1, -1, -1, 4096, 64, 0755});
+        std::size_t index = 0;
+        for (const char* device : run_devices) {
+            const std::string path = std::string("/dev/") + device;
+            add({Kind::file, path});
+            add({Kind::bind, path, {}, device_sources_[index++]});
+        }
+        add({Kind::link, "/dev/fd", "/proc/self/fd"});
+        add({Kind::link, "/dev/stdin", "/proc/self/fd/0"});
+        add({Kind::link, "/dev/stdout", "/proc/self/fd/1"});
+        add({Kind::link, "/dev/stderr", "/proc/self/fd/2"});
+        add({Kind::folder, "/dev/shm"});
+        regions_.push_back({"/dev", Region::Shows::nothing});
+    }
+
+    // The caller's folder is the run's current one; "/" is the view's own root, and a folder of
+    // /dev or /proc stays as the view has it.
+    bool caller_shown() const {
+        const std::string& folder = request_.caller_folder;
+        return !folder.empty() && folder != "/" && !at_or_under("/dev", folder) &&
+               !at_or_under("/proc", folder);
+    }
+
+    // A current folder in the cases folder or the scratch space shows empty, but for what the
+    // command names in it.
+    bool caller_covered() const {
+        return std::any_of(request_.hidden.begin(), request_.hidden.end(),
+                           [&](const NamedPath& hidden) {
+                               return at_or_under(hidden.path, request_.caller_folder);
+                           });
+    }
+
+    void show_caller_folder() {
+        if (!caller_shown()) {
+            return;
+        }
+        const std::string& folder = request_.caller_folder;
+        const Region& below = region_of(folder);
+        if (below.point == "/tmp") {
+            make_parents(folder, "/tmp");
+            add({Kind::folder, folder});
+        }
+        const std::uint64_t bytes = request_.folder_bytes;
+        if (caller_covered()) {
+            add({Kind::tmpfs, folder, {}, -1, -1, -1, bytes, inode_cap(bytes), 0755});
+            regions_.push_back({folder, Region::Shows::built});
+            return;
+        }
+        add({Kind::tmpfs, folder, {}, -1, -1, -1, bytes, inode_cap(bytes), 0755});
+        add({Kind::folder, folder + "/.upper"});
+        add({Kind::folder, folder + "/.work"});
+        const int upper = keep(folder + "/.upper");
+        const int work = keep(folder + "/.work");
+        add({Kind::overlay, folder, {}, caller_source_, upper, work});
+        regions_.push_back({folder, Region::Shows::machine, folder, false});
+    }
+
+    // A place that the private /tmp takes.
+    static bool private_place(const std::string& path) { return at_or_under("/tmp", path); }
+
+    // Each named path that the view would not show, bound at its place: in the built root, or
+    // (`in_private`) in the private folders, the current one among them.
+    void bind_named(bool in_private) {
+        for (const Named& named : named_) {
+            if (covered(named.path.path)) {
+                continue; // bound back into its cover
+            }
+            const Region& region = region_of(named.path.path);
+            const bool private_region =
+                private_place(named.path.path) || region.point != "/" ||
+                (caller_shown() && at_or_under(request_.caller_folder, named.path.path));
+            if (region.shows != Region::Shows::built || private_region != in_private) {
+                continue;
+            }
+            bind_back(named, region.point);
+            if (in_private) {
+                private_read_only_.push_back(named.path.path);
+            }
+        }
+    }
+
+    void bind_back(const Named& named, const std::string& region_point) {
+        make_parents(named.path.path, region_point);
+        add({named.path.kind == PathKind::folder ? Kind::folder : Kind::file, named.path.path});
+        add({Kind::bind, named.path.path, {}, named.source});
+        regions_.push_back({named.path.path, Region::Shows::machine, named.path.path,
+                            named.path.kind == PathKind::folder});
+    }
+
+    // Covers each place where a hidden path shows in the regions [from, to), and binds back
+    // what the command names in the covers.
+    void cover_hidden(std::size_t from, std::size_t to) {
+        std::vector<std::string> made;
+        for (std::size_t index = from; index < to; ++index) {
+            const Region region = regions_[index];
+            if (region.shows != Region::Shows::machine) {
+                continue;
+            }
+            for (const NamedPath& hidden : request_.hidden) {
+                for (const std::string& place : places_of(hidden, region, request_.mounts)) {
+                    if (std::find(made.begin(), made.end(), place) != made.end() ||
+                        covered(place)) {
+                        continue;
+                    }
+                    made.push_back(place);
+                    if (hidden.kind == PathKind::folder) {
+                        add({Kind::cover, place, {}, -1, -1, -1, 4096, 64, 0755});
+                    } else {
+                        add({Kind::cover_file, place, {}, null_source_});
+                    }
+                    covers_.push_back(place);
+                    if (from != 0) {
+                        private_read_only_.push_back(place);
+                    }
+                }
+            }
+        }
+        for (const Named& named : named_) {
+            for (const std::string& place : made) {
+                if (at_or_under(place, named.path.path) && named.path.path != place) {
+                    bind_back(named, place);
+                    break;
+                }
+            }
+        }
+    }
+
+    bool covered(const std::string& path) const {
+        return std::any_of(covers_.begin(), covers_.end(),
+                           [&](const std::string& place) { return at_or_under(place, path); });
+    }
+
+    // The region that shows `path`: the deepest, the last made of equals.
+    const Region& region_of(const std::string& path) const {
+        const Region* found = &regions_.front();
+        for (const Region& region : regions_) {
+            if (at_or_under(region.point, path) && region.point.size() >= found->point.size()) {
+                found = &region;
+            }
+        }
+        return *found;
+    }
+
+    // The folders between `top` (there already) and `path`, each made once.
+    void make_parents(const std::string& path, const std::string& top) {
+        for (std::size_t slash = path.find('/', top == "/" ? 1 : top.size() + 1);
+             slash != std::string::npos; slash = path.find('/', slash + 1)) {
+            const std::string folder = path.substr(0, slash);
+            if (std::find(made_folders_.begin(), made_folders_.end(), folder) ==
+                made_folders_.end()) {
+                made_folders_.push_back(folder);
+                add({Kind::folder, folder});
+            }
+        }
+    }
+
+    const ViewRequest& request_;
+    std::vector<ViewStep> steps_;
+    std::vector<Region> regions_;
+    std::vector<Named> named_;
+    std::vector<int> system_sources_;
+    std::vector<int> device_sources_;
+    std::vector<std::string> covers_;
+    std::vector<std::string> made_folders_;
+    std::vector<std::string> private_read_only_;
+    int kept_ = 0;
+    int null_source_ = -1;
+    int caller_source_ = -1;
+};
+
+// A mount table field with its \NNN escapes undone.
+std::string unescaped_field(std::string_view field) {
+    std::string out;
+    for (std::size_t at = 0; at < field.size(); ++at) {
+        if (field[at] == '\\' && at + 3 < field.size()) {
+            unsigned value = 0;
+            const auto parsed = std::from_chars(field.data() + at + 1, field.data() + at + 4,
+                                                value, 8);
+            if (parsed.ptr == field.data() + at + 4) {
+                out += static_cast<char>(value);
+                at += 3;
+                continue;
+            }
+        }
+        out += field[at];
+    }
+    return out;
+}
+
+std::vector<std::string_view> split(std::string_view line) {
+    std::vector<std::string_view> fields;
+    for (;;) {
+        const std::size_t space = line.find(' ');
+        fields.push_back(line.substr(0, space));
+        if (space == std::string_view::npos) {
+            return fields;
+        }
+        line.remove_prefix(space + 1);
+    }
+}
+
+std::optional<std::uint64_t> number(std::string_view text) {
+    std::uint64_t value = 0;
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace
+
+std::vector<MountEntry> parse_mount_table(std::string_view text) {
+    std::vector<MountEntry> mounts;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::vector<std::string_view> fields = split(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (fields.size() >= 5) {
+            mounts.push_back({std::string(fields[2]), unescaped_field(fields[3]),
+                              unescaped_field(fields[4])});
+        }
+    }
+    return mounts;
+}
+
+std::uint64_t inode_cap(std::uint64_t bytes) {
+    return std::max<std::uint64_t>(bytes / 4096, 1024);
+}
+
+std::vector<ViewStep> plan_view(const ViewRequest& request) {
+    return Planner(request).plan();
+}
+
+std::string describe_view(const std::vector<ViewStep>& steps) {
+    std::string text;
+    int kept = 0;
+    for (const ViewStep& step : steps) {
+        text += kind_name(step.kind);
+        if (step.kind != Kind::enter_stage && step.kind != Kind::pivot &&
+            step.kind != Kind::detach_old && step.kind != Kind::private_mounts) {
+            text += " " + step.path;
+        }
+        if (step.kind == Kind::keep) {
+            text += " as #" + std::to_string(kept++);
+        }
+        if (step.kind == Kind::link) {
+            text += " -> " + step.target;
+        }
+        if (step.kind == Kind::bind || step.kind == Kind::cover_file ||
+            step.kind == Kind::overlay) {
+            text += " from #" + std::to_string(step.source);
+        }
+        if (step.kind == Kind::overlay) {
+            text += ", writes to #" + std::to_string(step.upper) + " (#" +
+                    std::to_string(step.work) + ")";
+        }
+        if (step.kind == Kind::stage || step.kind == Kind::tmpfs || step.kind == Kind::cover) {
+            char mode[8];
+            const auto printed = std::to_chars(mode, mode + sizeof mode, step.mode, 8);
+            text += ", " + std::to_string(step.bytes) + " bytes, " + std::to_string(step.inodes) +
+                    " inodes, mode " + std::string(mode, printed.ptr);
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+std::string encode_view_step(const ViewStep& step, std::string (*escape)(std::string_view)) {
+    return std::string(kind_name(step.kind)) + " " + escape(step.path) + " " +
+           escape(step.target) + " " + std::to_string(step.source) + " " +
+           std::to_string(step.upper) + " " + std::to_string(step.work) + " " +
+           std::to_string(step.bytes) + " " + std::to_string(step.inodes) + " " +
+           std::to_string(step.mode);
+}
+
+std::optional<ViewStep> decode_view_step(std::string_view line,
+                                         std::optional<std::string> (*unescape)(std::string_view)) {
+    const std::vector<std::string_view> fields = split(line);
+    if (fields.size() != 9) {
+        return std::nullopt;
+    }
+    const auto kind = std::find_if(std::begin(kind_names), std::end(kind_names),
+                                   [&](const auto& known) { return fields[0] == known.second; });
+    auto path = unescape(fields[1]);
+    auto target = unescape(fields[2]);
+    const auto index = [](std::string_view text) -> std::optional<int> {
+        if (text == "-1") {
+            return -1;
+        }
+        const auto value = number(text);
+        return value && *value < 1U << 20 ? std::optional<int>(static_cast<int>(*value))
+                                          : std::nullopt;
+    };
+    const auto source = index(fields[3]);
+    const auto upper = index(fields[4]);
+    const auto work = index(fields[5]);
+    const auto bytes = number(fields[6]);
+    const auto inodes = number(fields[7]);
+    const auto mode = number(fields[8]);
+    if (kind == std::end(kind_names) || !path || !target || !source || !upper || !work ||
+        !bytes || !inodes || !mode || *mode > 07777) {
+        return std::nullopt;
+    }
+    return ViewStep{kind->first, std::move(*path), std::move(*target), *source, *upper, *work,
+                    *bytes, *inodes, static_cast<std::uint32_t>(*mode)};
+}
+
+} // namespace cases

@@ -1,0 +1,108 @@
+#include "grading/run_view_lookup_linux.hpp"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <iterator>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cases {
+
+namespace {
+
+PathKind kind_of(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        return PathKind::missing;
+    }
+    switch (status.st_mode & S_IFMT) {
+    case S_IFDIR:
+        return PathKind::folder;
+    case S_IFREG:
+        return PathKind::file;
+    case S_IFLNK:
+        return PathKind::link;
+    default:
+        return PathKind::other;
+    }
+}
+
+// Absolute, without symbolic links or dots, as far as the path exists.
+std::string real_path(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto found = std::filesystem::weakly_canonical(std::filesystem::absolute(path), error);
+    return (error ? std::filesystem::absolute(path).lexically_normal() : found).string();
+}
+
+std::string mount_table() {
+    std::string text;
+    const int file = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return text;
+    }
+    char chunk[8192];
+    for (::ssize_t got; (got = ::read(file, chunk, sizeof chunk)) > 0;) {
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(file);
+    return text;
+}
+
+// The tree a program found in a bin, sbin or shims folder was installed in (a version manager's
+// shims run programs from there): below the root's own folders, and not a home folder itself.
+std::optional<std::string> installation_prefix(const std::vector<std::string>& command) {
+    if (command.empty() || command.front().empty() || command.front().front() != '/') {
+        return std::nullopt;
+    }
+    const std::filesystem::path folder = std::filesystem::path(command.front()).parent_path();
+    const std::filesystem::path prefix = folder.parent_path();
+    const std::string name = folder.filename().string();
+    const char* const home = std::getenv("HOME");
+    if ((name != "bin" && name != "sbin" && name != "shims") ||
+        std::distance(prefix.begin(), prefix.end()) < 3 ||
+        (home != nullptr && std::filesystem::path(home) == prefix)) {
+        return std::nullopt;
+    }
+    return real_path(prefix);
+}
+
+} // namespace
+
+std::vector<ViewStep> look_up_view(const std::filesystem::path& folder,
+                                   const std::vector<std::filesystem::path>& hidden,
+                                   const std::vector<std::string>& command,
+                                   std::uint64_t folder_bytes) {
+    ViewRequest request;
+    for (const char* entry : system_entries) {
+        const std::string path = std::string("/") + entry;
+        const PathKind kind = kind_of(path);
+        if (kind == PathKind::folder || kind == PathKind::link) {
+            char target[4096];
+            const ::ssize_t length = kind == PathKind::link
+                                         ? ::readlink(path.c_str(), target, sizeof target)
+                                         : 0;
+            request.system.push_back({path, kind});
+            request.link_targets.emplace_back(target, length > 0 ? length : 0);
+        }
+    }
+    request.caller_folder = real_path(folder);
+    for (const auto& path : hidden) {
+        const std::string place = real_path(path);
+        request.hidden.push_back({place, kind_of(place)});
+    }
+    for (const std::string& word : command) {
+        if (!word.empty() && word.front() == '/') {
+            const std::string place = real_path(word);
+            request.named.push_back({place, kind_of(place)});
+        }
+    }
+    if (const auto prefix = installation_prefix(command)) {
+        request.named.push_back({*prefix, PathKind::folder});
+    }
+    request.mounts = parse_mount_table(mount_table());
+    request.folder_bytes = folder_bytes;
+    return plan_view(request);
+}
+
+} // namespace cases
