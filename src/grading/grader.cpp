@@ -116,6 +116,42 @@ std::string case_names_text(const std::vector<GradedCase>& cases) {
     return text;
 }
 
+// The folder the grader was started from, or none where it is gone (the command's relative
+// program then says so).
+std::filesystem::path caller_folder() {
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::filesystem::path() : folder;
+}
+
+// A run that has ended, and the verdict of its ending if that was not clean.
+struct EndedRun {
+    RunReport report;
+    std::optional<Verdict> ending;
+};
+
+// Runs `command` once on `input` in a fresh working folder of `slot`, removed afterwards.
+EndedRun run_in_slot(const std::vector<std::string>& command, const RunLimits& limits,
+                     const std::filesystem::path& input, ProcessRunner& runner,
+                     const RunSlot& slot, const std::vector<std::filesystem::path>& hidden) {
+    RunRequest request{command, slot.working_folder, input,  slot.output,
+                       limits,  hidden,              caller_folder()};
+    std::error_code error;
+    if (!std::filesystem::create_directory(request.working_folder, error)) {
+        throw Failure("cannot make the working folder " + request.working_folder.string() + ": " +
+                      (error ? error.message() : "it exists"));
+    }
+    const RunReport report = runner.run(request);
+    remove_folder_tree(request.working_folder, error);
+    if (error) {
+        throw Failure("cannot remove the working folder " + request.working_folder.string() + ": " +
+                      error.message());
+    }
+    const RunTraces traces{size_or_zero(request.output), report.error_size,
+                           first_line_of(report.error_start)};
+    return {report, verdict_of_ending(report, limits, traces)};
+}
+
 std::vector<GradedCase> folder_cases(const std::filesystem::path& folder) {
     const CaseFolder listed = discover_cases(folder);
     // Meant as a case, but no case can have its number: grading around it would hide it.
@@ -254,57 +290,44 @@ RunSlot make_run_slot(const ScratchFolder& scratch, std::size_t index) {
     return {root / "work", root / "output"};
 }
 
-namespace {
-
-// The folder the grader was started from, or none where it is gone (the command's relative
-// program then says so).
-std::filesystem::path caller_folder() {
-    std::error_code error;
-    std::filesystem::path folder = std::filesystem::current_path(error);
-    return error ? std::filesystem::path() : folder;
-}
-
-} // namespace
-
 JudgedRun judge_run(const std::vector<std::string>& command, const RunLimits& limits,
                     const std::filesystem::path& input, std::string_view expected,
                     ProcessRunner& runner, const RunSlot& slot,
                     const std::vector<std::filesystem::path>& hidden,
                     const std::optional<std::filesystem::path>& kept_output) {
-    RunRequest request{command, slot.working_folder, input,  slot.output,
-                       limits,  hidden,              caller_folder()};
-    std::error_code error;
-    if (!std::filesystem::create_directory(request.working_folder, error)) {
-        throw Failure("cannot make the working folder " + request.working_folder.string() + ": " +
-                      (error ? error.message() : "it exists"));
-    }
-    const RunReport report = runner.run(request);
-    remove_folder_tree(request.working_folder, error);
-    if (error) {
-        throw Failure("cannot remove the working folder " + request.working_folder.string() + ": " +
-                      error.message());
-    }
-    const RunTraces traces{size_or_zero(request.output), report.error_size,
-                           first_line_of(report.error_start)};
-    std::optional<Verdict> ending = verdict_of_ending(report, limits, traces);
+    const EndedRun ended = run_in_slot(command, limits, input, runner, slot, hidden);
     std::optional<TemporaryFile> kept;
     if (kept_output) {
         kept.emplace(*kept_output, display_path(*kept_output));
     }
     const auto mismatch = compare_and_keep_output(
-        request.output, ending ? std::nullopt : std::optional<std::string_view>(expected),
+        slot.output, ended.ending ? std::nullopt : std::optional<std::string_view>(expected),
         kept ? &*kept : nullptr);
     if (kept && !kept->commit_new()) {
         throw Failure("cannot keep the output as " + display_path(*kept_output) +
                       ": the name is taken");
     }
-    if (ending) {
-        return {std::move(*ending), report};
+    if (ended.ending) {
+        return {*ended.ending, ended.report};
     }
     if (mismatch) {
-        return {{VerdictKind::wrong_answer, mismatch->description()}, report};
+        return {{VerdictKind::wrong_answer, mismatch->description()}, ended.report};
     }
-    return {{VerdictKind::accepted, ""}, report};
+    return {{VerdictKind::accepted, ""}, ended.report};
+}
+
+CapturedRun capture_run(const std::vector<std::string>& command, const RunLimits& limits,
+                        const std::filesystem::path& input, ProcessRunner& runner,
+                        const RunSlot& slot, const std::vector<std::filesystem::path>& hidden) {
+    EndedRun ended = run_in_slot(command, limits, input, runner, slot, hidden);
+    CapturedRun captured{ended.report, std::move(ended.ending), ""};
+    if (!captured.failure) {
+        read_output_capture(slot.output, [&](std::string_view piece) {
+            captured.output += piece;
+            return true;
+        });
+    }
+    return captured;
 }
 
 std::vector<GradedCase> named_cases(std::vector<GradedCase> cases,

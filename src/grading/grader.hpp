@@ -95,6 +95,19 @@ JudgedRun judge_run(const std::vector<std::string>& command, const RunLimits& li
                     const std::vector<std::filesystem::path>& hidden,
                     const std::optional<std::filesystem::path>& kept_output = std::nullopt);
 
+// A run whose whole output is wanted: a second solution's, whose output is the expected answer.
+struct CapturedRun {
+    RunReport report;
+    std::optional<Verdict> failure; // the verdict of an ending that was not clean, if so
+    std::string output;             // all of it, when it ended cleanly
+};
+
+// Runs `command` once as judge_run does, and takes its whole output instead of judging it.
+// Throws Failure as judge_run does.
+CapturedRun capture_run(const std::vector<std::string>& command, const RunLimits& limits,
+                        const std::filesystem::path& input, ProcessRunner& runner,
+                        const RunSlot& slot, const std::vector<std::filesystem::path>& hidden);
+
 // What the runs lack of their isolation, as the one line that says so before the first run, or ""
 // when they lack nothing.
 std::string isolation_warning(const IsolationSupport& support);

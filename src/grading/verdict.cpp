@@ -132,12 +132,16 @@ VerdictKind solution_verdict(const std::vector<CaseResult>& results) {
     return first == results.end() ? VerdictKind::accepted : first->verdict.kind;
 }
 
-std::string case_line(const CaseResult& result) {
-    std::string line = "case " + result.case_name + ": " + result.verdict.description();
-    if (result.report.stop != RunStop::wall_time) {
-        line += ", " + seconds_text(result.report.cpu_time);
+std::string verdict_with_figures(const Verdict& verdict, const RunReport& report) {
+    std::string line = verdict.description();
+    if (report.stop != RunStop::wall_time) {
+        line += ", " + seconds_text(report.cpu_time);
     }
-    return line + ", " + mebibytes_text(result.report.peak_memory_bytes);
+    return line + ", " + mebibytes_text(report.peak_memory_bytes);
+}
+
+std::string case_line(const CaseResult& result) {
+    return "case " + result.case_name + ": " + verdict_with_figures(result.verdict, result.report);
 }
 
 std::string summary_line(const std::vector<CaseResult>& results, const RunLimits& limits,

@@ -66,6 +66,10 @@ struct CaseResult {
 // order, or accepted if there is none.
 VerdictKind solution_verdict(const std::vector<CaseResult>& results);
 
+// "time limit exceeded, 2.01 s, 3.1 MiB": the verdict, then the run's CPU time and memory, or
+// for a wall-clock stop its memory after the detail.
+std::string verdict_with_figures(const Verdict& verdict, const RunReport& report);
+
 // "case 16: accepted, 0.02 s, 3.1 MiB" or "case 17: time limit exceeded, 2.01 s, 3.1 MiB": the
 // run's CPU time and memory, or for a wall-clock stop its memory after the detail.
 std::string case_line(const CaseResult& result);

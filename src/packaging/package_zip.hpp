@@ -14,8 +14,7 @@ namespace cases {
 inline constexpr unsigned zip_entry_dos_time = 0;
 inline constexpr unsigned zip_entry_dos_date = (0U << 9) | (1U << 5) | 1U;
 
-// Deflate's level 6 costs a quarter of level 9's time on answers of a million sums, for 0.05 %
-// more bytes.
+// Level 9 takes four times level 6's time on answers of a million sums, for 5 % fewer bytes.
 inline constexpr int package_zip_level = 6;
 
 // The archive's bytes, every file deflated at `level` (1 to 9). Throws Failure, "cannot build the

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <span>
+#include <string_view>
 
 namespace cases {
 
@@ -17,5 +18,10 @@ namespace cases {
 // or a file cannot be written; then neither file of the pair is left.
 int keep_case(const std::filesystem::path& folder, std::span<const std::uint32_t> elements,
               const Answer& answer, FileSystem& files = system_file_system());
+
+// The same with the answer file's text as it is: a second solution's output, which may follow
+// an output rule of its own.
+int keep_case(const std::filesystem::path& folder, std::span<const std::uint32_t> elements,
+              std::string_view answer_text, FileSystem& files = system_file_system());
 
 } // namespace cases

@@ -2,7 +2,9 @@
 
 #include "case_files/case_discovery.hpp"
 #include "case_files/case_format.hpp"
+#include "case_files/judge_input.hpp"
 #include "failure.hpp"
+#include "grading/token_compare.hpp"
 #include "stress/input_draws.hpp"
 #include "stress/input_shrinker.hpp"
 #include "stress/kept_case.hpp"
@@ -10,37 +12,64 @@
 #include "system/system_reason.hpp"
 #include "tally/relation_tally.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <fcntl.h>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <unistd.h>
 
 namespace cases {
 
 namespace {
 
-// Of a long answer the report shows this many sums; the kept case has them all.
+// Of a long answer the report shows this many sums (or tokens of a line of the model's
+// output); the kept case has them all.
 constexpr std::size_t shown_sums = 20;
+// Of the model's output, the report shows this many lines.
+constexpr std::size_t shown_lines = 10;
 
-// One run of the solution on an input of its own, judged against the model answer.
+// One try judged: the solution's verdict and figures, or the model's when it failed, and the
+// expected answer's text.
+struct Trial {
+    Verdict verdict;
+    RunReport report;
+    bool model_failed = false; // then verdict and report are the model's, and the solution did not run
+    std::string expected;
+};
+
+// Runs the solution on inputs of its own, judged against the model answer; one per runner.
 class TrialRunner {
 public:
     TrialRunner(const StressSettings& settings, ProcessRunner& runner,
-                const std::filesystem::path& scratch_parent)
-        : command_(settings.command), limits_(run_limits(grading_settings(settings))),
-          runner_(runner), scratch_(scratch_parent, "stress-solution"),
-          slot_(make_run_slot(scratch_, 0)), input_(scratch_.path() / "input") {}
+                const ScratchFolder& scratch, std::size_t index)
+        : settings_(settings), limits_(run_limits(grading_settings(settings))), runner_(runner),
+          slot_(make_run_slot(scratch, index)),
+          input_(scratch.path() / ("input-" + std::to_string(index))),
+          hidden_{scratch.path()} {}
 
-    Verdict judge(std::span<const std::uint32_t> elements) {
+    Trial judge(std::span<const std::uint32_t> elements) {
         write_input(elements);
-        const std::string expected = answer_file_text(model_answer(elements));
-        Verdict verdict = judge_run(command_, limits_, input_, expected, runner_, slot_, hidden_).verdict;
+        Trial trial;
+        if (settings_.model_command.empty()) {
+            trial.expected = answer_file_text(tally_.count(elements, Listing::full));
+        } else {
+            CapturedRun model =
+                capture_run(settings_.model_command, limits_, input_, runner_, slot_, hidden_);
+            runner_.stop_if_interrupted();
+            if (model.failure) {
+                return {std::move(*model.failure), model.report, true, ""};
+            }
+            trial.expected = std::move(model.output);
+        }
+        JudgedRun judged = judge_run(settings_.command, limits_, input_, trial.expected, runner_,
+                                     slot_, hidden_);
         runner_.stop_if_interrupted();
-        return verdict;
-    }
-
-    Answer model_answer(std::span<const std::uint32_t> elements) {
-        return tally_.count(elements, Listing::full);
+        trial.verdict = std::move(judged.verdict);
+        trial.report = judged.report;
+        return trial;
     }
 
 private:
@@ -75,28 +104,149 @@ private:
         }
     }
 
-    std::vector<std::string> command_;
+    const StressSettings& settings_;
     RunLimits limits_;
     ProcessRunner& runner_;
-    ScratchFolder scratch_;
     RunSlot slot_;
-    std::vector<std::filesystem::path> hidden_{scratch_.path()}; // the input's folder
     std::filesystem::path input_;
+    std::vector<std::filesystem::path> hidden_; // the scratch space, the inputs' folder
     RelationTally tally_;
 };
+
+// What the runners share: the draws in their order, and the first failing try so far. A runner
+// takes no try after it, but those before it still run: one of them may fail too, and the first
+// failure in the order of the tries is the one reported.
+class TryQueue {
+public:
+    TryQueue(const StressSettings& settings, const TryProgress& progress)
+        : draws_(settings.seed), tries_(settings.tries), progress_(progress) {}
+
+    struct Taken {
+        std::uint64_t index;
+        std::vector<std::uint32_t> elements;
+    };
+
+    std::optional<Taken> take() {
+        const std::lock_guard lock(mutex_);
+        if (failure_ || next_ >= tries_ || (first_failing_ && next_ > first_failing_->index)) {
+            return std::nullopt;
+        }
+        Taken taken{next_++, draws_.next()};
+        progress_(done_, taken.elements.size());
+        return taken;
+    }
+
+    void finish(Taken taken, Trial trial) {
+        const std::lock_guard lock(mutex_);
+        ++done_;
+        const bool failed = trial.model_failed || trial.verdict.kind != VerdictKind::accepted;
+        if (failed && (!first_failing_ || taken.index < first_failing_->index)) {
+            first_failing_ = Failing{taken.index, std::move(taken.elements), std::move(trial)};
+        }
+    }
+
+    void fail(std::exception_ptr error) {
+        const std::lock_guard lock(mutex_);
+        if (!failure_) {
+            failure_ = std::move(error);
+        }
+    }
+
+    struct Failing {
+        std::uint64_t index;
+        std::vector<std::uint32_t> elements;
+        Trial trial;
+    };
+
+    // Once every runner is done: the first failing try, if any; rethrows a runner's failure.
+    std::optional<Failing> outcome() {
+        if (failure_) {
+            std::rethrow_exception(failure_);
+        }
+        return std::move(first_failing_);
+    }
+
+private:
+    std::mutex mutex_;
+    InputDraws draws_;
+    std::uint64_t tries_;
+    std::uint64_t next_ = 0;
+    std::uint64_t done_ = 0;
+    std::optional<Failing> first_failing_;
+    std::exception_ptr failure_;
+    const TryProgress& progress_;
+};
+
+void try_on(TrialRunner& trials, TryQueue& queue) {
+    try {
+        while (auto taken = queue.take()) {
+            Trial trial = trials.judge(taken->elements);
+            queue.finish(std::move(*taken), std::move(trial));
+        }
+    } catch (...) {
+        queue.fail(std::current_exception());
+    }
+}
 
 // "1 try", "20 tries".
 std::string counted(std::uint64_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// The lines of a case file's text, without their line ends.
-void report_text(std::string_view text, const ReportLine& report) {
+// The lines of a text, without their line ends.
+std::vector<std::string_view> lines_of(std::string_view text) {
+    std::vector<std::string_view> lines;
     while (!text.empty()) {
-        const std::size_t end = text.find(line_end);
-        report(std::string(text.substr(0, end)));
-        text = end == std::string_view::npos ? "" : text.substr(end + line_end.size());
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        lines.push_back(line);
+        text = end == std::string_view::npos ? "" : text.substr(end + 1);
     }
+    return lines;
+}
+
+void report_text(std::string_view text, const ReportLine& report) {
+    for (const std::string_view line : lines_of(text)) {
+        report(std::string(line));
+    }
+}
+
+// The model's output as the report shows it: its first lines, each with its first tokens, and
+// what is left out counted; bytes a line cannot show escaped.
+void report_model_output(std::string_view text, const ReportLine& report) {
+    const std::vector<std::string_view> lines = lines_of(text);
+    for (std::size_t index = 0; index < lines.size() && index < shown_lines; ++index) {
+        std::string shown;
+        std::size_t tokens = 0;
+        std::string_view rest = lines[index];
+        while (!rest.empty()) {
+            const auto start = std::find_if_not(rest.begin(), rest.end(), is_judge_whitespace);
+            const auto end = std::find_if(start, rest.end(), is_judge_whitespace);
+            if (start == end) {
+                break;
+            }
+            if (++tokens <= shown_sums) {
+                const std::string_view token(&*start, static_cast<std::size_t>(end - start));
+                shown += (shown.empty() ? "" : " ") +
+                         shown_bytes(token, TokenComparer::shown_token_bytes);
+            }
+            rest.remove_prefix(static_cast<std::size_t>(end - rest.begin()));
+        }
+        if (tokens > shown_sums) {
+            shown += " ... (" + std::to_string(tokens) + " tokens on the line)";
+        }
+        report(shown);
+    }
+    if (lines.size() > shown_lines) {
+        report("... (" + counted(lines.size(), "line", "lines") + " in all)");
+    }
+}
+
+std::string try_name(std::uint64_t index, std::uint64_t seed) {
+    return "try " + std::to_string(index + 1) + " of seed " + std::to_string(seed);
 }
 
 } // namespace
@@ -114,52 +264,86 @@ std::string shown_answer(Answer answer) {
     return text;
 }
 
-bool stress_solution(const StressSettings& settings, ProcessRunner& runner,
+bool stress_solution(const StressSettings& settings, std::span<ProcessRunner* const> runners,
                      const std::filesystem::path& scratch_parent, const ReportLine& report,
                      const TryProgress& progress) {
     if (settings.keep_folder) {
         discover_cases(*settings.keep_folder); // a folder that cannot take the case fails first
     }
-    TrialRunner trials(settings, runner, scratch_parent);
-    InputDraws draws(settings.seed);
+    const ScratchFolder scratch(scratch_parent, "stress-solution");
+    std::vector<std::unique_ptr<TrialRunner>> trials;
+    const auto workers = static_cast<std::size_t>(
+        std::min<std::uint64_t>(runners.size(), settings.tries));
+    for (std::size_t index = 0; index < workers; ++index) {
+        trials.push_back(std::make_unique<TrialRunner>(settings, *runners[index], scratch, index));
+    }
     report("seed " + std::to_string(settings.seed) + ", " +
            counted(settings.tries, "try", "tries"));
-    for (std::uint64_t done = 0; done < settings.tries; ++done) {
-        std::vector<std::uint32_t> elements = draws.next();
-        progress(done, elements.size());
-        const Verdict verdict = trials.judge(elements);
-        if (verdict.kind == VerdictKind::accepted) {
-            continue;
+    TryQueue queue(settings, progress);
+    if (trials.size() == 1) {
+        try_on(*trials[0], queue);
+    } else {
+        std::vector<std::jthread> threads;
+        for (const auto& trial_runner : trials) {
+            threads.emplace_back([&queue, &runner = *trial_runner] { try_on(runner, queue); });
         }
-        report("try " + std::to_string(done + 1) + " of seed " + std::to_string(settings.seed) +
-               " fails on " + counted(elements.size(), "element", "elements") + ": " +
-               verdict.description());
-        Verdict last_failure = verdict;
-        const ShrunkInput shrunk =
-            shrink_input(std::move(elements), [&](std::span<const std::uint32_t> candidate) {
-                Verdict judged = trials.judge(candidate);
-                if (judged.kind != verdict.kind) {
-                    return false;
-                }
-                last_failure = std::move(judged);
-                return true;
-            });
-        report("shrunk in " + counted(shrunk.runs, "run", "runs") + " to this input:");
-        report_text(input_file_text(shrunk.elements), report);
-        const Answer expected = trials.model_answer(shrunk.elements);
-        report("expected answer:");
-        report_text(shown_answer(expected), report);
-        report("the solution on it: " + last_failure.description());
-        if (settings.keep_folder) {
-            const int number = keep_case(*settings.keep_folder, shrunk.elements, expected);
-            report("kept as " + input_file_name(number) + " and " + answer_file_name(number) +
-                   " in " + display_path(*settings.keep_folder));
-        }
+    }
+    std::optional<TryQueue::Failing> failing = queue.outcome();
+    if (!failing) {
+        report(settings.tries == 1 ? "the try passed"
+                                   : "all " + counted(settings.tries, "try", "tries") + " passed");
+        return true;
+    }
+    const Trial& first = failing->trial;
+    const std::string elements_text = counted(failing->elements.size(), "element", "elements");
+    if (first.model_failed) {
+        report(try_name(failing->index, settings.seed) + ": the model fails on " + elements_text +
+               ": " + verdict_with_figures(first.verdict, first.report) + "; this input:");
+        report_text(input_file_text(failing->elements), report);
         return false;
     }
-    report(settings.tries == 1 ? "the try passed"
-                               : "all " + counted(settings.tries, "try", "tries") + " passed");
-    return true;
+    report(try_name(failing->index, settings.seed) + " fails on " + elements_text + ": " +
+           verdict_with_figures(first.verdict, first.report));
+    // The shrinking runs one candidate at a time, each decided by the last: the same steps with
+    // any number of runners.
+    TrialRunner& shrinking = *trials[0];
+    Trial last_failure = first;
+    const ShrunkInput shrunk =
+        shrink_input(failing->elements, [&](std::span<const std::uint32_t> candidate) {
+            Trial judged = shrinking.judge(candidate);
+            if (judged.model_failed || judged.verdict.kind != first.verdict.kind) {
+                return false;
+            }
+            last_failure = std::move(judged);
+            return true;
+        });
+    report("shrunk in " + counted(shrunk.runs, "run", "runs") + " to this input:");
+    report_text(input_file_text(shrunk.elements), report);
+    // The last failure is the shrunk input's: the shrinker ends on the last candidate it took.
+    report("expected answer:");
+    std::optional<Answer> computed;
+    if (settings.model_command.empty()) {
+        computed = RelationTally().count(shrunk.elements, Listing::full);
+        report_text(shown_answer(*computed), report);
+    } else {
+        report_model_output(last_failure.expected, report);
+    }
+    report("the solution on it: " + verdict_with_figures(last_failure.verdict, last_failure.report));
+    if (settings.keep_folder) {
+        const int number =
+            computed ? keep_case(*settings.keep_folder, shrunk.elements, *computed)
+                     : keep_case(*settings.keep_folder, shrunk.elements, last_failure.expected);
+        report("kept as " + input_file_name(number) + " and " + answer_file_name(number) +
+               " in " + display_path(*settings.keep_folder));
+    }
+    return false;
+}
+
+bool stress_solution(const StressSettings& settings, ProcessRunner& runner,
+                     const std::filesystem::path& scratch_parent, const ReportLine& report,
+                     const TryProgress& progress) {
+    ProcessRunner* const runners[] = {&runner};
+    return stress_solution(settings, runners, scratch_parent, report, progress);
 }
 
 } // namespace cases

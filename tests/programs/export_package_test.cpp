@@ -184,6 +184,12 @@ TEST_F(ExportFolder, WritesAZipOfTheSameTreeWithTheSameBytesEachTime) {
     }
     expect_cases(entry);
     zip_discard(archive);
+    // unzip checks what libzip's reading does not: every entry's CRC against its content.
+    if (std::filesystem::exists("/usr/bin/unzip")) {
+        const auto tested = run_program("/usr/bin/unzip", RunOptions(out_.path(), {"-tq",
+                                                                                  "subsetsum.zip"}));
+        EXPECT_EQ(tested.exit_status, 0) << tested.standard_output << tested.standard_error;
+    }
 
     const TempFolder again;
     ASSERT_EQ(run_program(export_package,

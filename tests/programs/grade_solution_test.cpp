@@ -754,6 +754,17 @@ protected:
 // What a run does to escape its containment or its limits, or to reach the answers, one table
 // per guarantee. The grader runs as the caller and, where the caller is root, also as nobody,
 // which is what Debian's defaults allow any user: then from copies nobody can reach.
+// Root inside a user namespace of its own (where the kernel refuses namespaces to the runs, as
+// the CI step for it arranges) has no nobody to switch to.
+bool root_may_become_nobody() {
+    static const bool may = [] {
+        testing::RunOptions options(std::filesystem::current_path(),
+                                    {"--reuid=65534", "--regid=65534", "--clear-groups", "/bin/true"});
+        return run_program("/usr/bin/setpriv", options).exit_status == 0;
+    }();
+    return may;
+}
+
 class Graders {
 public:
     Graders() {
@@ -762,14 +773,6 @@ public:
         std::filesystem::copy_file(grade_solution, copies_.path() / "grade-solution");
         std::filesystem::copy_file(adversary, copies_.path() / "fixture_adversary");
         std::filesystem::copy_file(fixture, copies_.path() / "fixture_solution");
-        // Root in a user namespace of its own (as in CI's run without namespaces) may not switch.
-        as_nobody_ = ::geteuid() == 0 &&
-                     run_program("/usr/bin/setpriv",
-                                 RunOptions(copies_.path(),
-                                            {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                             (copies_.path() / "grade-solution").string(),
-                                             "--version"}))
-                             .exit_status == 0;
     }
 
     struct Way {
@@ -781,7 +784,7 @@ public:
 
     std::vector<Way> ways() const {
         std::vector<Way> all = {{"as the caller", {grade_solution.string()}, adversary, fixture}};
-        if (as_nobody_) {
+        if (::geteuid() == 0 && root_may_become_nobody()) {
             all.push_back({"as nobody",
                            {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
                             "--clear-groups", (copies_.path() / "grade-solution").string()},
@@ -793,7 +796,6 @@ public:
 
 private:
     TempFolder copies_;
-    bool as_nobody_ = false;
 };
 
 // Cases a grader of another user can read.
@@ -947,6 +949,19 @@ TEST_F(GradeSolutionIsolation, ForksPastTheProcessLimitFail) {
             EXPECT_EQ(without_figures(first_line(result.standard_output)), row.first_line)
                 << way.name << ", " << row.mode << ": " << result.standard_error;
         }
+    }
+}
+
+// Four forked processes that share 40 MiB under a limit of 64 are charged the pages once, also
+// where the grader reads their proportional sets as another user would (nobody).
+TEST_F(GradeSolutionIsolation, ASharedPageCountsOnce) {
+    const Graders graders;
+    for (const auto& way : graders.ways()) {
+        const OpenCases cases_folder;
+        const auto result = grade_as(way, cases_folder, {"--memory-limit", "64"},
+                                     {way.adversary, "sharers", "40"}, cases_folder.path());
+        EXPECT_NE(result.standard_output.find(both_accepted), std::string::npos)
+            << way.name << ": " << result.standard_output << result.standard_error;
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <regex>
 #include <sstream>
 #include <unistd.h>
 
@@ -36,6 +37,17 @@ std::vector<std::string> lines_of(const std::string& text) {
         lines.push_back(line);
     }
     return lines;
+}
+
+// The report's lines without the figures of a run that end them: the part that depends on the
+// seed alone.
+std::vector<std::string> without_figures(const std::vector<std::string>& lines) {
+    static const std::regex figures(", [0-9]+\\.[0-9][0-9] s, [0-9]+\\.[0-9] MiB$");
+    std::vector<std::string> stripped;
+    for (const std::string& line : lines) {
+        stripped.push_back(std::regex_replace(line, figures, ""));
+    }
+    return stripped;
 }
 
 // The lines after `heading` up to the next line that starts with a letter.
@@ -182,8 +194,92 @@ TEST(StressSolution, TheSameSeedGivesTheSameReport) {
     arguments = {"--seed", seed, "--tries", "50"};
     arguments.insert(arguments.end(), command.begin(), command.end());
     const auto again = run_program(stress_solution, RunOptions(where.path(), arguments));
-    EXPECT_EQ(again.standard_output, first.standard_output);
+    // The same but for the figures of the runs, which are measured.
+    EXPECT_EQ(without_figures(lines_of(again.standard_output)),
+              without_figures(lines_of(first.standard_output)));
     EXPECT_EQ(again.exit_status, first.exit_status);
+}
+
+// --model: a second solution's output is the expected answer. One that disagrees is shrunk as
+// against the built-in model; one that agrees with a wrong solution passes it; one that fails is
+// reported as the model's failure, and its arguments come split at spaces.
+TEST(StressSolution, ComparesWithAModelCommand) {
+    const TempFolder where;
+    const std::string fixture_solution = FIXTURE_SOLUTION_PATH;
+    const struct {
+        std::string model;
+        int exit_status;
+        std::string line; // the start of the report's second line
+        std::string last; // the start of its last line
+    } table[] = {
+        {solve_case, 1, "try ", "the solution on it: wrong answer: line 1, token 1: '1', expected '2'"},
+        {stress_fixture + " duplicates-dropped", 0, "all 300 tries passed", "all 300 tries passed"},
+        {fixture_solution + " exit", 1,
+         "try 1 of seed 1: the model fails on ",
+         "runtime error: exit status 3 (standard error: no answer\\x09\\x01here)"},
+    };
+    for (const auto& row : table) {
+        const auto result = run_program(
+            stress_solution, RunOptions(where.path(), {"--seed", "1", "--tries", "300", "--model",
+                                                       row.model, "--", stress_fixture,
+                                                       "duplicates-dropped"}));
+        EXPECT_EQ(result.exit_status, row.exit_status) << row.model << result.standard_error;
+        const auto lines = lines_of(result.standard_output);
+        ASSERT_GE(lines.size(), 2U) << row.model;
+        EXPECT_TRUE(lines[1].starts_with(row.line)) << row.model << ": " << lines[1];
+        if (row.exit_status == 1 && row.line.starts_with("try 1 of seed 1: the model")) {
+            EXPECT_NE(lines[1].find(row.last), std::string::npos) << lines[1];
+            EXPECT_EQ(lines.size(), 4U) << "the input follows, unshrunk";
+        } else {
+            EXPECT_TRUE(without_figures(lines).back().starts_with(row.last))
+                << row.model << ": " << lines.back();
+        }
+    }
+}
+
+// The same seed gives the same report, but for the figures, with one job and with four: the
+// first failing try in their order, and the same shrinking.
+TEST(StressSolution, JobsGiveTheSameReport) {
+    const TempFolder where;
+    for (const char* fault : {"duplicates-dropped", "narrow-count"}) {
+        std::vector<std::vector<std::string>> reports;
+        for (const char* jobs : {"1", "4"}) {
+            const auto result = run_program(
+                stress_solution,
+                RunOptions(where.path(), {"--seed", "1", "--tries", "300", "--jobs", jobs, "--",
+                                          stress_fixture, fault}));
+            EXPECT_EQ(result.exit_status, 1) << fault << " " << jobs;
+            reports.push_back(without_figures(lines_of(result.standard_output)));
+        }
+        EXPECT_EQ(reports[1], reports[0]) << fault;
+        EXPECT_GT(reports[0].size(), 4U) << fault;
+    }
+}
+
+// Where standard output is no terminal, a line on standard error every 10 s: tries of a second
+// or more each, one at a time, take longer than that.
+TEST(StressSolution, NotesProgressEveryTenSecondsElsewhere) {
+    const TempFolder where;
+    // Beside the script, where the run can see it.
+    const std::filesystem::path solver = where.path() / "solve-case";
+    std::filesystem::copy_file(solve_case, solver);
+    const std::filesystem::path slow = where.path() / "slow-solution";
+    testing::write_file(slow, "#!/bin/sh\nsleep 1\nexec '" + solver.string() + "'\n");
+    std::filesystem::permissions(slow, std::filesystem::perms::owner_all);
+    const auto result = run_program(
+        stress_solution, RunOptions(where.path(), {"--seed", "1", "--tries", "11", "--jobs", "1",
+                                                   slow.string()}));
+    EXPECT_EQ(result.exit_status, 0) << result.standard_error;
+    EXPECT_EQ(result.standard_output, "seed 1, 11 tries\nall 11 tries passed\n");
+    // Ten tries are done when the last begins, at least 10 s in: one note at least, however slow
+    // the machine.
+    const auto notes = lines_of(without_isolation_warning(result.standard_error));
+    EXPECT_FALSE(notes.empty());
+    for (const std::string& note : notes) {
+        EXPECT_TRUE(std::regex_match(
+            note, std::regex("stress-solution: ([1-9]|10) of 11 tries done, [0-9.]+ tries/s")))
+            << note;
+    }
 }
 
 TEST(StressSolution, UsageErrorsAndOwnFailures) {
@@ -209,7 +305,9 @@ TEST(StressSolution, UsageErrorsAndOwnFailures) {
         {{"--memory-limit", "0", "true"},
          "stress-solution: --memory-limit takes MiB from 1 to "
          "1048576, not 0"},
-        {{"--jobs", "2", "true"}, "stress-solution: unknown option --jobs"},
+        {{"--jobs", "0", "true"}, "stress-solution: --jobs takes 1 to 256, not 0"},
+        {{"--jobs", "257", "true"}, "stress-solution: --jobs takes 1 to 256, not 257"},
+        {{"--model", " ", "true"}, "stress-solution: --model takes a command, not an empty one"},
         {{"--keep", (where.path() / "missing").string(), "true"},
          "stress-solution: cannot list folder " + (where.path() / "missing").string() +
              ": No such file or directory"},
