@@ -4,6 +4,7 @@
 // --benchmark_repetitions=6 --benchmark_enable_random_interleaving=true.
 #include "ratio_reporter.hpp"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <csignal>
 #include <cstring>
@@ -91,8 +92,20 @@ void BM_ProportionalSets(benchmark::State& state) {
     look(state, "smaps_rollup");
 }
 
-BENCHMARK(BM_ResidentSets)->Arg(8)->Arg(256)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ProportionalSets)->Arg(8)->Arg(256)->Unit(benchmark::kMicrosecond);
+double smallest(const std::vector<double>& values) {
+    return *std::min_element(values.begin(), values.end());
+}
+
+BENCHMARK(BM_ResidentSets)
+    ->Arg(8)
+    ->Arg(256)
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", smallest);
+BENCHMARK(BM_ProportionalSets)
+    ->Arg(8)
+    ->Arg(256)
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", smallest);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // type and size, then read up to one byte past its cap.
 #include "case_files/case_reader.hpp"
 #include "failure.hpp"
+#include "system/system_reason_windows.hpp"
 
 #include <algorithm>
 #include <system_error>
@@ -24,10 +25,6 @@ private:
     HANDLE handle_;
 };
 
-std::string system_reason() {
-    return std::system_category().message(static_cast<int>(::GetLastError()));
-}
-
 } // namespace
 
 std::string PlatformFiles::load(const std::filesystem::path& path, std::string_view name,
@@ -37,7 +34,7 @@ std::string PlatformFiles::load(const std::filesystem::path& path, std::string_v
     const HANDLE opened = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (opened == INVALID_HANDLE_VALUE) {
-        throw Failure(prefix + "cannot open: " + system_reason());
+        throw Failure(prefix + "cannot open: " + windows_reason());
     }
     const Handle file(opened);
     BY_HANDLE_FILE_INFORMATION information{};
@@ -65,7 +62,7 @@ std::string PlatformFiles::load(const std::filesystem::path& path, std::string_v
             static_cast<DWORD>(std::min<std::size_t>(content.size() - filled, 1 << 30));
         DWORD read = 0;
         if (!::ReadFile(file.get(), content.data() + filled, wanted, &read, nullptr)) {
-            throw Failure(prefix + "cannot read: " + system_reason());
+            throw Failure(prefix + "cannot read: " + windows_reason());
         }
         if (read == 0) {
             break;

@@ -169,4 +169,8 @@ void write_answer_file_text(const Answer& answer, const TextSink& write) {
     write_two_line_file(answer.best_multiplicity, answer.best_sums, write);
 }
 
+std::string element_name(std::size_t index, std::size_t count) {
+    return "element " + std::to_string(index + 1) + " of " + std::to_string(count);
+}
+
 } // namespace cases

@@ -109,4 +109,7 @@ using TextSink = std::function<void(std::string_view)>;
 // (11.5 MB for twenty elements whose sums are all distinct) is never held whole.
 void write_answer_file_text(const Answer& answer, const TextSink& write);
 
+// How the readers' messages name the element at `index` of `count`: "element 3 of 5".
+std::string element_name(std::size_t index, std::size_t count);
+
 } // namespace cases

@@ -147,10 +147,6 @@ private:
     std::size_t column_ = 1;
 };
 
-std::string element_name(std::size_t index, std::size_t count) {
-    return "element " + std::to_string(index + 1) + " of " + std::to_string(count);
-}
-
 std::string expected_count(const CaseRules& rules) {
     if (rules.fewest_elements == rules.most_elements) {
         return std::to_string(rules.most_elements);

@@ -101,11 +101,8 @@ std::vector<std::uint32_t> read_elements(std::string_view name, std::istream& in
     }
     std::vector<std::uint32_t> elements;
     elements.reserve(count);
-    const auto element_name = [count](std::size_t index) {
-        return "element " + std::to_string(index + 1) + " of " + std::to_string(count);
-    };
     for (std::size_t index = 0; index < count; ++index) {
-        const std::string what = element_name(index);
+        const std::string what = element_name(index, count);
         cursor.next_token();
         line = cursor.line();
         column = cursor.column();
@@ -120,7 +117,7 @@ std::vector<std::uint32_t> read_elements(std::string_view name, std::istream& in
     }
     if (cursor.next_token()) {
         cursor.fail(cursor.line(), cursor.column(),
-                    "expected the end of the input after " + element_name(count - 1) + ", found " +
+                    "expected the end of the input after " + element_name(count - 1, count) + ", found " +
                         cursor.describe_next());
     }
     return elements;

@@ -221,7 +221,7 @@ struct CaseWork {
     std::atomic<int> halves_done{0};
 };
 
-void tally_case(const DiscoveredCase& found, PlainTally& tally, CaseVerdict& verdict,
+void tally_case(const DiscoveredCase& found, OwnTally& tally, CaseVerdict& verdict,
                 CaseWork& work) {
     // Sums that are all distinct fail a case that needs more, so it needs no listing.
     const bool listed =
@@ -285,10 +285,10 @@ void judge_case(const DiscoveredCase& found, CaseWork& work, CaseVerdict& verdic
 // Runs task(index, tally) for every index below `count` on up to `threads` threads, each with a
 // tally of its own; the calling thread's is `own`.
 template <typename Task>
-void check_in_parallel(std::size_t count, unsigned threads, PlainTally& own, const Task& task) {
+void check_in_parallel(std::size_t count, unsigned threads, OwnTally& own, const Task& task) {
     run_in_parallel(count, threads, [&](std::size_t thread, const auto& take) {
-        std::optional<PlainTally> made;
-        PlainTally& tally = thread == 0 ? own : made.emplace();
+        std::optional<OwnTally> made;
+        OwnTally& tally = thread == 0 ? own : made.emplace();
         while (const auto index = take()) {
             task(*index, tally);
         }
@@ -298,7 +298,7 @@ void check_in_parallel(std::size_t count, unsigned threads, PlainTally& own, con
 } // namespace
 
 CaseVerdict check_case(CaseFileSource& files, const std::filesystem::path& folder,
-                       const DiscoveredCase& found, PlainTally& tally) {
+                       const DiscoveredCase& found, OwnTally& tally) {
     CaseVerdict verdict;
     if (read_case_input(files, folder, found, verdict)) {
         CaseWork work;
@@ -341,9 +341,9 @@ FolderVerdicts check_cases(CaseFileSource& files, const std::filesystem::path& f
     // its tally.
     std::vector<CaseWork> work(to_tally.size());
     const std::size_t cases = to_tally.size();
-    PlainTally tally;
+    OwnTally tally;
     check_in_parallel(2 * cases + recounts.size(), threads, tally,
-                    [&](std::size_t task, PlainTally& own) {
+                    [&](std::size_t task, OwnTally& own) {
                         if (task >= 2 * cases) {
                             replay.recount(recounts[task - 2 * cases], own);
                             return;

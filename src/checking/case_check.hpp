@@ -4,7 +4,7 @@
 
 #include "case_files/case_discovery.hpp"
 #include "case_files/case_reader.hpp"
-#include "checking/plain_tally.hpp"
+#include "checking/own_tally.hpp"
 #include "generator/draw_source.hpp"
 
 #include <cstdint>
@@ -26,7 +26,7 @@ struct CaseVerdict {
 
 // Checks one case with `tally`; `found` says which of its files `folder` holds.
 CaseVerdict check_case(CaseFileSource& files, const std::filesystem::path& folder,
-                       const DiscoveredCase& found, PlainTally& tally);
+                       const DiscoveredCase& found, OwnTally& tally);
 
 struct FolderVerdicts {
     std::vector<CaseVerdict> cases; // in ascending order of case number
@@ -36,7 +36,7 @@ struct FolderVerdicts {
 // Checks every case of `found` and every generated case number, present or not, and replays
 // `draws` to tell which generated inputs are not the generator's. Up to `threads` threads at
 // once tally the cases and the generator's attempts that no input matches, each thread with one
-// PlainTally; `files` must allow that.
+// OwnTally; `files` must allow that.
 FolderVerdicts check_cases(CaseFileSource& files, const std::filesystem::path& folder,
                            const CaseFolder& found, DrawSource& draws, unsigned threads);
 

@@ -37,13 +37,13 @@ GeneratorReplay::attempts_to_recount(const std::vector<CaseVerdict>& verdicts) {
     return unknown;
 }
 
-void GeneratorReplay::recount(std::size_t attempt, PlainTally& tally) {
+void GeneratorReplay::recount(std::size_t attempt, OwnTally& tally) {
     recounted_best_[attempt] =
         tally.count(attempts_[attempt], DistinctSums::unlisted).best_multiplicity;
 }
 
 std::vector<int> GeneratorReplay::differing_inputs(const std::vector<CaseVerdict>& verdicts,
-                                                   PlainTally& tally) {
+                                                   OwnTally& tally) {
     std::map<std::vector<std::uint32_t>, std::uint32_t> known_best;
     std::map<int, const std::vector<std::uint32_t>*> folder_inputs;
     for (const CaseVerdict& verdict : verdicts) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "checking/case_check.hpp"
-#include "checking/plain_tally.hpp"
+#include "checking/own_tally.hpp"
 #include "generator/draw_source.hpp"
 
 #include <cstddef>
@@ -27,12 +27,12 @@ public:
 
     // Tallies an attempt that attempts_to_recount returned; calls for different attempts may run
     // on different threads at once.
-    void recount(std::size_t attempt, PlainTally& tally);
+    void recount(std::size_t attempt, OwnTally& tally);
 
     // The generated case numbers whose input in `verdicts` (their tallies done) is missing,
     // unreadable or other than the generator's. An attempt beyond those drawn so far that no
     // input matches is tallied with `tally`.
-    std::vector<int> differing_inputs(const std::vector<CaseVerdict>& verdicts, PlainTally& tally);
+    std::vector<int> differing_inputs(const std::vector<CaseVerdict>& verdicts, OwnTally& tally);
 
 private:
     const std::vector<std::uint32_t>& attempt(std::size_t index);

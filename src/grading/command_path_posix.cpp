@@ -73,4 +73,17 @@ std::vector<std::string> resolved_command(std::vector<std::string> words) {
     return words;
 }
 
+std::vector<std::string> arguments_from(const std::filesystem::path& folder,
+                                        std::vector<std::string> words) {
+    for (std::size_t index = 1; index < words.size(); ++index) {
+        const std::filesystem::path word = words[index];
+        std::error_code error;
+        if (!folder.empty() && !word.empty() && word.is_relative() &&
+            std::filesystem::exists(folder / word, error)) {
+            words[index] = (folder / word).lexically_normal().string();
+        }
+    }
+    return words;
+}
+
 } // namespace cases

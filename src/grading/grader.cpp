@@ -298,6 +298,13 @@ JudgedRun judge_run(const std::vector<std::string>& command, const RunLimits& li
     const EndedRun ended = run_in_slot(command, limits, input, runner, slot, hidden);
     std::optional<TemporaryFile> kept;
     if (kept_output) {
+        // A package's sample "sample/01" keeps its output in a folder of the samples' own.
+        std::error_code error;
+        std::filesystem::create_directories(kept_output->parent_path(), error);
+        if (error) {
+            throw Failure("cannot make the folder " + display_path(kept_output->parent_path()) +
+                          ": " + error.message());
+        }
         kept.emplace(*kept_output, display_path(*kept_output));
     }
     const auto mismatch = compare_and_keep_output(

@@ -341,17 +341,22 @@ RunGroups::~RunGroups() {
 }
 
 void RunGroups::start_run(std::uint64_t processes, std::uint64_t memory_bytes) {
-    const auto set = [&](const std::string& file, std::uint64_t value, const char* what) {
+    const auto set = [&](const std::string& file, std::uint64_t value,
+                         std::optional<std::uint64_t>& set_before, const char* what) {
+        if (set_before == value) {
+            return;
+        }
         if (const int error = tree_.write(file, std::to_string(value)); error != 0) {
             throw Failure(std::string("cannot set the ") + what + " in " + file + ": " +
                           reason(error));
         }
+        set_before = value;
     };
     if (counts_processes()) {
-        set(process_limit_file_, processes, "process limit");
+        set(process_limit_file_, processes, processes_set_, "process limit");
     }
     if (limits_memory()) {
-        set(memory_limit_file_, memory_bytes, "memory limit");
+        set(memory_limit_file_, memory_bytes, memory_set_, "memory limit");
         oom_kills_at_start_ = oom_kills();
         if (memory_peak_ < 0) {
             memory_peak_ = tree_.open(memory_peak_file_, O_RDWR);
@@ -364,7 +369,8 @@ void RunGroups::start_run(std::uint64_t processes, std::uint64_t memory_bytes) {
         }
     }
     if (counts_cpu()) {
-        const auto counter = cpu_counter();
+        const auto counter = cpu_at_next_start_ ? cpu_at_next_start_ : cpu_counter();
+        cpu_at_next_start_.reset();
         if (!counter) {
             throw Failure("cannot read the CPU time of " + cpu_file_ + ": " + reason(errno));
         }
@@ -380,17 +386,26 @@ std::optional<std::uint64_t> RunGroups::cpu_counter() {
     return number_after(*text, cpu_in_microseconds_ ? "usage_usec" : "");
 }
 
-std::optional<std::chrono::microseconds> RunGroups::cpu_time() {
-    if (!counts_cpu()) {
-        return std::nullopt;
-    }
-    const auto counter = cpu_counter();
+std::optional<std::chrono::microseconds> RunGroups::spent_since_start(
+    std::optional<std::uint64_t> counter) const {
     if (!counter || *counter < cpu_at_start_) {
         return std::nullopt;
     }
     const std::uint64_t spent = *counter - cpu_at_start_;
     return std::chrono::microseconds(
         static_cast<std::int64_t>(cpu_in_microseconds_ ? spent : spent / 1000));
+}
+
+std::optional<std::chrono::microseconds> RunGroups::cpu_time() {
+    return spent_since_start(counts_cpu() ? cpu_counter() : std::nullopt);
+}
+
+std::optional<std::chrono::microseconds> RunGroups::finish_run(bool nothing_left) {
+    const auto counter = counts_cpu() ? cpu_counter() : std::nullopt;
+    if (nothing_left) {
+        cpu_at_next_start_ = counter;
+    }
+    return spent_since_start(counter);
 }
 
 std::optional<std::uint64_t> RunGroups::memory_now() {

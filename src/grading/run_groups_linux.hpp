@@ -74,6 +74,10 @@ public:
     void start_run(std::uint64_t processes, std::uint64_t memory_bytes);
     // The CPU time of the run's processes so far, the ended ones included; none without a group.
     std::optional<std::chrono::microseconds> cpu_time();
+    // The same once the run is over. Where nothing of it is left in the groups (an isolated
+    // run's init reaped it all), the counter cannot move before the next run: that run starts
+    // from it, without a read of its own.
+    std::optional<std::chrono::microseconds> finish_run(bool nothing_left);
     // The run's memory now and at its peak, as its memory group counts it (a page once, its
     // files in memory too); none without one, or for the peak, where the kernel cannot start
     // it anew for each run.
@@ -85,6 +89,8 @@ public:
 private:
     explicit RunGroups(GroupTree& tree) : tree_(tree) {}
     std::optional<std::uint64_t> cpu_counter();
+    std::optional<std::chrono::microseconds> spent_since_start(
+        std::optional<std::uint64_t> counter) const;
     std::uint64_t oom_kills();
 
     GroupTree& tree_;
@@ -102,6 +108,10 @@ private:
     std::string missing_cpu_;
     std::string missing_processes_;
     std::uint64_t cpu_at_start_ = 0;
+    std::optional<std::uint64_t> cpu_at_next_start_;
+    // The limits as last set, so that an unchanged one is not written again for every run.
+    std::optional<std::uint64_t> processes_set_;
+    std::optional<std::uint64_t> memory_set_;
     std::uint64_t oom_kills_at_start_ = 0;
 };
 

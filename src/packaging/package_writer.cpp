@@ -5,6 +5,7 @@
 #include "output/signal_rollback.hpp"
 #include "packaging/package_zip.hpp"
 #include "system/temporary_folder_posix.hpp"
+#include "system/rename_linux.hpp"
 #include "system/system_reason.hpp"
 
 #include <cerrno>
@@ -19,23 +20,6 @@ namespace cases {
 namespace {
 
 constexpr std::string_view zip_suffix = ".zip";
-
-// The target's name only if nothing has it: a plain rename would replace a file, or an empty
-// folder, that appeared since the check.
-std::error_code rename_without_replacing(const std::filesystem::path& from,
-                                         const std::filesystem::path& target) {
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-        return {};
-    }
-    return last_error();
-#else
-    if (name_taken(target)) {
-        return std::make_error_code(std::errc::file_exists);
-    }
-    return std::rename(from.c_str(), target.c_str()) == 0 ? std::error_code() : last_error();
-#endif
-}
 
 void write_file(const std::filesystem::path& path, std::string_view content,
                 std::error_code& error) {

@@ -135,7 +135,7 @@ TEST(CheckCases, ComparesAnAnswerOfEverySumInPartsUpToItsLastSum) {
     write_file(folder.path() / ".1.in", input_file_text(threes));
     const std::string answer = answer_file_text(MergeTally().count(threes));
     PlatformFiles files;
-    PlainTally tally;
+    OwnTally tally;
     const auto verdict_for = [&](const std::string& text) {
         write_file(folder.path() / ".1.out", text);
         return check_case(files, folder.path(), {1, true, true}, tally).description;
@@ -192,7 +192,7 @@ protected:
 
     TempFolder folder_;
     PlatformFiles files_;
-    PlainTally tally_;
+    OwnTally tally_;
     Elements elements_{};
     Answer expected_;
 };

@@ -1,4 +1,4 @@
-#include "checking/plain_tally.hpp"
+#include "checking/own_tally.hpp"
 #include "checking/provenance.hpp"
 #include "generator/case_generator.hpp"
 #include "generator/elements.hpp"
@@ -47,7 +47,7 @@ TEST(Provenance, TellsTheGeneratorsOwnInputsFromSwappedEditedAndMissingOnes) {
         read_input_file(".30.in", read_file(folder.path() / ".30.in"), rules_of_case(30));
     edited[0] = edited[0] == 1 ? 2 : edited[0] - 1;
     write_file(folder.path() / ".30.in", input_file_text(edited));
-    write_file(folder.path() / ".30.out", answer_file_text(plain_tally(edited)));
+    write_file(folder.path() / ".30.out", answer_file_text(own_tally(edited)));
     EXPECT_EQ(replayed(), (std::vector<int>{17, 18, 30}));
 
     std::filesystem::remove(folder.path() / ".25.in");

@@ -201,28 +201,40 @@ TEST(Grader, NamesAPackagesCasesAsTheyAre) {
     const TempFolder scratch;
     const std::filesystem::path data = package.path() / "data" / "secret";
     std::filesystem::create_directories(data);
+    const std::filesystem::path samples = package.path() / "data" / "sample";
+    std::filesystem::create_directories(samples);
     for (const char* name : {"01", "02", "03", "big"}) {
         testing::write_file(data / (std::string(name) + ".in"), "1\n7\n");
         testing::write_file(data / (std::string(name) + ".ans"), "1\n0 7\n");
     }
+    testing::write_file(samples / "02.in", "1\n5\n");
+    testing::write_file(samples / "02.ans", "1\n0 5\n");
     ScriptedRunner runner;
+    runner.output_for_input["1\n5\n"] = "1\n0 5\n";
     GradingSettings settings;
     settings.cases_folder = package.path();
     settings.command = {"solution"};
-    settings.only_cases = {"02"};
+    settings.only_cases = {"02", "sample/02"};
+    const TempFolder parent;
+    settings.kept_outputs = parent.path() / "outputs";
     std::vector<std::string> lines;
     grade_solution(settings, runner, scratch.path(),
                    [&](const std::string& line) { lines.push_back(line); });
-    ASSERT_EQ(runner.requests.size(), 1U);
-    EXPECT_EQ(runner.requests[0].input, data / "02.in");
-    EXPECT_EQ(lines.size(), 2U);
+    ASSERT_EQ(runner.requests.size(), 2U);
+    EXPECT_EQ(runner.requests[0].input, samples / "02.in");
+    EXPECT_EQ(runner.requests[1].input, data / "02.in");
+    EXPECT_EQ(lines.size(), 3U);
+    EXPECT_EQ(testing::read_file(parent.path() / "outputs" / "sample" / "02.out"), "1\n0 5\n");
+    EXPECT_TRUE(std::filesystem::exists(parent.path() / "outputs" / "02.out"));
+    settings.kept_outputs.reset();
     settings.only_cases = {"2"};
     EXPECT_THROW(
         try {
             grade_solution(settings, runner, scratch.path(), [](const std::string&) {});
         } catch (const Failure& failure) {
             EXPECT_EQ(failure.what(), "folder " + package.path().string() +
-                                          " has no case 2; its cases are 01, 02, 03, big");
+                                          " has no case 2; its cases are sample/02, 01, 02, "
+                                          "03, big");
             throw;
         },
         Failure);

@@ -244,6 +244,20 @@ TEST_F(RunGroupsTest, OneV2GroupCountsProcessesCpuAndMemory) {
         groups->start_run(8, 64 << 20);
         EXPECT_FALSE(groups->memory_killed()) << "the next run starts with no kill of its own";
         EXPECT_EQ(groups->cpu_time(), 0us);
+
+        // A run that leaves nothing in the group hands its last count to the next run, and an
+        // unchanged limit is not written again.
+        write_file(group + "/cpu.stat", "usage_usec 9700\n");
+        EXPECT_EQ(groups->finish_run(true), 4000us);
+        const auto written = tree.writes.size();
+        groups->start_run(8, 64 << 20);
+        EXPECT_EQ(tree.writes.size(), written);
+        write_file(group + "/cpu.stat", "usage_usec 9900\n");
+        EXPECT_EQ(groups->finish_run(false), 200us);
+        write_file(group + "/cpu.stat", "usage_usec 10900\n");
+        groups->start_run(9, 64 << 20);
+        EXPECT_EQ(read_file(group + "/pids.max"), "9");
+        EXPECT_EQ(groups->cpu_time(), 0us) << "counted anew where something of a run was left";
     }
     EXPECT_EQ(made_below(own), "") << "removed with the runner";
 }

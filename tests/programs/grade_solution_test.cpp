@@ -928,6 +928,27 @@ TEST_F(GradeSolutionIsolation, EveryProcessCounts) {
 
 // Forks and threads past the process limit fail inside the run: the bomb's exit status is how
 // many more it could start besides itself.
+// Children of a parent that ignores SIGCHLD, reaped by the kernel at once, are never charged
+// silently at less than they used: their CPU time stops the run at the limit, or, where the
+// grader has no control group to count it in (nobody here), the one line names the hole before
+// the first case (and the run may then be accepted, or stopped by the wall clock).
+TEST_F(GradeSolutionIsolation, ChildrenTheKernelReapsAreCountedOrTheHoleNamed) {
+    const Graders graders;
+    for (const auto& way : graders.ways()) {
+        const OpenCases cases_folder;
+        const auto result =
+            grade_as(way, cases_folder, {"--time-limit", "1"},
+                     {way.adversary, "reaped-burners", "100"}, cases_folder.path());
+        if (result.standard_error.starts_with("grade-solution: the CPU time of children that "
+                                              "the kernel reaps at once is not counted (")) {
+            continue;
+        }
+        EXPECT_EQ(without_figures(first_line(result.standard_output)),
+                  "case 1: time limit exceeded")
+            << way.name << ": " << result.standard_error;
+    }
+}
+
 TEST_F(GradeSolutionIsolation, ForksPastTheProcessLimitFail) {
     CASES_SKIP_UNLESS_PROCESS_LIMIT();
     const struct {

@@ -2,6 +2,7 @@
 // for it: the names and text of every file, problem.yaml's keys and values, the statement, the
 // input validator and the model solution built with a judge's line, the samples, the setter's
 // submissions graded before they go in, and the package read back by grade-solution.
+#include "packaging/package_metadata.hpp"
 #include "support/run_program.hpp"
 #include "support/sanitizer_build.hpp"
 #include "support/temp_folder.hpp"
@@ -95,6 +96,11 @@ TEST_F(PackageParts, EveryFileHasAFormatNameAndTextForm) {
         EXPECT_FALSE(text.starts_with("\xEF\xBB\xBF")) << relative << ": a byte order mark";
         EXPECT_EQ(text.find('\r'), std::string::npos) << relative << ": a CR";
         EXPECT_EQ(text.back(), '\n') << relative << ": no final line feed";
+        std::istringstream lines(text);
+        int number = 1;
+        for (std::string line; std::getline(lines, line); ++number) {
+            EXPECT_TRUE(is_plain_text(line)) << relative << ": line " << number << " is no UTF-8";
+        }
     }
     std::sort(names.begin(), names.end());
     for (const char* part :
@@ -279,6 +285,8 @@ TEST_F(PackageParts, TheInputValidatorAcceptsExactlyTheInputsLayout) {
         {"1\n-5\n", "line 2, column 1: element 1 expected, found '-'"},
         {"1\n18446744073709551617\n", "line 2, column 1: element 1 is larger than 99999999"},
         {std::string(5000, '7'), "line 1, column 1: the input is longer than any valid one"},
+        {std::string("\0\xff\n", 3), "line 1, column 1: the element count expected, found the "
+                                       "byte 0x00"},
     };
     for (const auto& [input, reason] : bad) {
         const auto refused = validate(input);

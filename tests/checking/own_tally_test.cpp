@@ -1,4 +1,4 @@
-#include "checking/plain_tally.hpp"
+#include "checking/own_tally.hpp"
 #include "generator/elements.hpp"
 #include "support/reference_tally.hpp"
 #include "support/scripted_draws.hpp"
@@ -10,7 +10,7 @@
 namespace cases {
 namespace {
 
-TEST(PlainTally, CountsSmallSetsByHand) {
+TEST(OwnTally, CountsSmallSetsByHand) {
     const struct {
         std::vector<std::uint32_t> elements;
         Answer expected;
@@ -25,19 +25,19 @@ TEST(PlainTally, CountsSmallSetsByHand) {
         {{max_element, max_element}, {2, {max_element}}},
     };
     for (const auto& row : table) {
-        EXPECT_EQ(plain_tally(row.elements), row.expected)
+        EXPECT_EQ(own_tally(row.elements), row.expected)
             << ::testing::PrintToString(row.elements);
     }
 }
 
-TEST(PlainTally, CountsTheExtremesOfTwentyElements) {
+TEST(OwnTally, CountsTheExtremesOfTwentyElements) {
     // Twenty largest elements reach the largest sums, and one sum 184756 times; powers of two
     // reach every sum exactly once, so that all 2^20 are listed.
     Elements largest{};
     largest.fill(max_element);
-    EXPECT_EQ(plain_tally(largest), (Answer{184756, {10 * max_element}}));
+    EXPECT_EQ(own_tally(largest), (Answer{184756, {10 * max_element}}));
 
-    const Answer powers = plain_tally(testing::powers_of_two());
+    const Answer powers = own_tally(testing::powers_of_two());
     EXPECT_EQ(powers.best_multiplicity, 1U);
     std::vector<Sum> every_sum(std::size_t{1} << 20);
     std::iota(every_sum.begin(), every_sum.end(), Sum{0});
@@ -57,10 +57,10 @@ std::vector<std::uint32_t> drawn_attempt(DrawSource& draws, std::size_t count, b
     return elements;
 }
 
-TEST(PlainTally, AgreesWithTheGeneratorsTallyAndTheMapOnDrawnAttempts) {
+TEST(OwnTally, AgreesWithTheGeneratorsTallyAndTheMapOnDrawnAttempts) {
     LcgDraws draws;
     MergeTally merge;
-    PlainTally tally; // one for all, as a checking thread keeps it
+    OwnTally tally; // one for all, as a checking thread keeps it
     for (int attempt = 0; attempt < 3000; ++attempt) {
         const auto elements =
             drawn_attempt(draws, 1 + static_cast<std::size_t>(attempt) % 12, attempt % 2 == 1);
@@ -70,13 +70,13 @@ TEST(PlainTally, AgreesWithTheGeneratorsTallyAndTheMapOnDrawnAttempts) {
     }
 }
 
-TEST(PlainTally, AgreesWithTheGeneratorsTallyWhateverTheTableSize) {
+TEST(OwnTally, AgreesWithTheGeneratorsTallyWhateverTheTableSize) {
     // Few slots crowd the windows, so that searches probe far and sums overflow into the sort;
     // elements up to 2000 keep the windows few even when each holds only a sum or two.
     LcgDraws draws;
     MergeTally merge;
     for (const int table_bits : {1, 3, 6, 10}) {
-        PlainTally tally(table_bits);
+        OwnTally tally(table_bits);
         for (int attempt = 0; attempt < 40; ++attempt) {
             auto elements = drawn_attempt(draws, 8 + static_cast<std::size_t>(attempt) % 13, false);
             for (std::uint32_t& element : elements) {
@@ -95,22 +95,22 @@ TEST(PlainTally, AgreesWithTheGeneratorsTallyWhateverTheTableSize) {
     }
     crowded.insert(crowded.end(), {10'000'000, 8, 20'000'000, 40'050'000, 80'150'000});
     for (const int table_bits : {6, 8}) {
-        EXPECT_EQ(PlainTally(table_bits).count(crowded), merge.count(crowded)) << table_bits;
+        EXPECT_EQ(OwnTally(table_bits).count(crowded), merge.count(crowded)) << table_bits;
     }
 }
 
-TEST(PlainTally, LeavesTheSumsOfAnAllDistinctInputUnlistedWhenAsked) {
-    PlainTally tally;
+TEST(OwnTally, LeavesTheSumsOfAnAllDistinctInputUnlistedWhenAsked) {
+    OwnTally tally;
     EXPECT_EQ(tally.count(testing::powers_of_two(), DistinctSums::unlisted), (Answer{1, {}}));
     EXPECT_EQ(tally.count(std::vector<std::uint32_t>{1, 2, 3}, DistinctSums::unlisted),
               (Answer{2, {3}}));
     EXPECT_EQ(tally.count(std::vector<std::uint32_t>{1, 2, 4}), (Answer{1, {0, 1, 2, 3, 4, 5, 6, 7}}));
 }
 
-TEST(PlainTally, AgreesWithTheGeneratorsTallyOnTwentyElements) {
+TEST(OwnTally, AgreesWithTheGeneratorsTallyOnTwentyElements) {
     LcgDraws draws;
     MergeTally merge;
-    PlainTally tally;
+    OwnTally tally;
     Elements one_to_twenty{};
     std::iota(one_to_twenty.begin(), one_to_twenty.end(), 1U);
     Elements duplicates = draw_elements(draws);

@@ -1,5 +1,6 @@
-// The POSIX calls behind a temporary file.
+// PosixFileSystem: the POSIX calls behind a temporary file.
 #include "output/file_system.hpp"
+#include "system/rename_linux.hpp"
 #include "system/system_reason.hpp"
 
 #include <cerrno>
@@ -42,14 +43,9 @@ public:
         return std::rename(from.c_str(), target.c_str()) != 0 ? last_error() : std::error_code();
     }
 
-    // A hard link is made only where no name is: rename would replace one.
     std::error_code rename_new(const std::filesystem::path& from,
                                const std::filesystem::path& target) override {
-        if (::link(from.c_str(), target.c_str()) != 0) {
-            return last_error();
-        }
-        ::unlink(from.c_str());
-        return {};
+        return rename_without_replacing(from, target);
     }
 
     void remove(const std::filesystem::path& path) noexcept override { ::unlink(path.c_str()); }

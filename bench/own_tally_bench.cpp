@@ -2,7 +2,7 @@
 // sums that it replaced and against std::sort of them, with the ratios; the enumeration alone,
 // to show where the time went; and its cost by element count. On a shared machine interleave the
 // repetitions: --benchmark_repetitions=6 --benchmark_enable_random_interleaving=true.
-#include "checking/plain_tally.hpp"
+#include "checking/own_tally.hpp"
 #include "generator/elements.hpp"
 #include "radix_sort_tally.hpp"
 #include "ratio_reporter.hpp"
@@ -26,7 +26,7 @@ std::vector<cases::Elements> drawn_sets(int count) {
 // The first drawn attempts whose sums are all distinct: the worst case, every sum listed.
 std::vector<cases::Elements> distinct_sets(int count) {
     cases::LcgDraws draws;
-    cases::PlainTally tally;
+    cases::OwnTally tally;
     std::vector<cases::Elements> sets;
     while (static_cast<int>(sets.size()) < count) {
         const cases::Elements elements = cases::draw_elements(draws);
@@ -44,9 +44,9 @@ const std::vector<cases::Elements>& sets_of(const benchmark::State& state) {
     return state.range(0) == 0 ? sets : distinct;
 }
 
-void BM_PlainTally(benchmark::State& state) {
+void BM_OwnTally(benchmark::State& state) {
     const auto& chosen = sets_of(state);
-    cases::PlainTally tally;
+    cases::OwnTally tally;
     std::size_t index = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(tally.count(chosen[index++ % chosen.size()]));
@@ -92,10 +92,10 @@ void configure(benchmark::internal::Benchmark* benchmark) {
 
 // The cost by element count: the first n elements of a drawn set, or of a set whose sums are all
 // distinct (so are those of every part of it, and all 2^n are listed).
-void BM_PlainTallyOfSize(benchmark::State& state) {
+void BM_OwnTallyOfSize(benchmark::State& state) {
     const auto& chosen = sets_of(state);
     const auto size = static_cast<std::size_t>(state.range(1));
-    cases::PlainTally tally;
+    cases::OwnTally tally;
     std::size_t index = 0;
     for (auto _ : state) {
         const cases::Elements& elements = chosen[index++ % chosen.size()];
@@ -108,8 +108,8 @@ void sizes(benchmark::internal::Benchmark* benchmark) {
     benchmark->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", smallest);
 }
 
-BENCHMARK(BM_PlainTally)->Apply(configure);
-BENCHMARK(BM_PlainTallyOfSize)->Apply(sizes);
+BENCHMARK(BM_OwnTally)->Apply(configure);
+BENCHMARK(BM_OwnTallyOfSize)->Apply(sizes);
 BENCHMARK(BM_RadixSortTally)->Apply(configure);
 BENCHMARK(BM_StdSortTally)->Apply(configure);
 BENCHMARK(BM_AllSubsetSums)->Apply(configure);
@@ -119,10 +119,10 @@ BENCHMARK(BM_AllSubsetSums)->Apply(configure);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter({
-        {"BM_RadixSortTally/distinct:0", "BM_PlainTally/distinct:0"},
-        {"BM_StdSortTally/distinct:0", "BM_PlainTally/distinct:0"},
-        {"BM_RadixSortTally/distinct:1", "BM_PlainTally/distinct:1"},
-        {"BM_StdSortTally/distinct:1", "BM_PlainTally/distinct:1"},
+        {"BM_RadixSortTally/distinct:0", "BM_OwnTally/distinct:0"},
+        {"BM_StdSortTally/distinct:0", "BM_OwnTally/distinct:0"},
+        {"BM_RadixSortTally/distinct:1", "BM_OwnTally/distinct:1"},
+        {"BM_StdSortTally/distinct:1", "BM_OwnTally/distinct:1"},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

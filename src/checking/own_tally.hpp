@@ -27,12 +27,12 @@ enum class DistinctSums {
 // count of every value would take gigabytes. Windows follow each other upwards, each as wide as
 // holds about a thousand sums by a coarse count of the low sums. An input whose sums are all
 // distinct is then listed window by window, each window's sums sorted in the cache.
-class PlainTally {
+class OwnTally {
 public:
     static constexpr int default_table_bits = 15;
 
     // 2^table_bits slots; tests make them few, so that slots are shared and overflow.
-    explicit PlainTally(int table_bits = default_table_bits);
+    explicit OwnTally(int table_bits = default_table_bits);
 
     // `elements`: at most max_element_count, each at most max_element.
     Answer count(std::span<const std::uint32_t> elements,
@@ -72,6 +72,6 @@ private:
 };
 
 // The answer for `elements`, every sum listed, from a fresh tally.
-Answer plain_tally(std::span<const std::uint32_t> elements);
+Answer own_tally(std::span<const std::uint32_t> elements);
 
 } // namespace cases

@@ -1,4 +1,4 @@
-// The POSIX process runner. Each run starts as its own init (run_init.cpp) in fresh user, PID,
+// The process runner on Linux. Each run starts as its own init (run_init.cpp) in fresh user, PID,
 // mount, network, IPC and UTS namespaces, which sets up the run's view and starts the command;
 // the runner waits on the init's pidfd, and while the run goes it sums every process of the run
 // from the run's own /proc for the CPU and memory limits. Where namespaces cannot be had, the
@@ -242,16 +242,19 @@ public:
         }
         RunPlan plan;
         plan.isolated = isolated_;
-        // The caller's folder only behind an isolated run's private layer: without one the run
-        // would write into the caller's own folder, and one case would see what the last left.
-        const bool from_caller = isolated_ && !request.caller_folder.empty();
-        plan.working_folder =
-            std::filesystem::absolute(from_caller ? request.caller_folder : request.working_folder)
-                .string();
+        // An isolated run starts in the caller's folder behind a private layer; a run without
+        // isolation would write into the caller's folder itself, so it starts in its own working
+        // folder, with the command's paths taken from the caller's.
+        const bool from_caller_folder = isolated_ && !request.caller_folder.empty();
+        plan.working_folder = std::filesystem::absolute(from_caller_folder ? request.caller_folder
+                                                                           : request.working_folder)
+                                  .string();
         plan.limits = limits;
         plan.shared_memory_bytes = request.limits.memory_bytes;
         plan.command = resolved_command(request.command);
-        if (isolated_) {
+        if (!isolated_) {
+            plan.command = arguments_from(request.caller_folder, std::move(plan.command));
+        } else {
             plan.view = look_up_view(plan.working_folder, request.hidden, plan.command,
                                      request.limits.memory_bytes);
         }
@@ -403,7 +406,7 @@ private:
             end.reaped = std::chrono::microseconds(ended->cpu_microseconds);
             end.largest_resident_bytes = static_cast<std::uint64_t>(ended->peak_kib) * 1024;
             end.reaped_everything = isolated_;
-            end.group_cpu = groups_->cpu_time();
+            end.group_cpu = groups_->finish_run(isolated_);
             end.group_peak = groups_->memory_peak();
             end.memory_killed = groups_->memory_killed();
             watch_end(state, end);

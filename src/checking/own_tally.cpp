@@ -1,4 +1,4 @@
-#include "checking/plain_tally.hpp"
+#include "checking/own_tally.hpp"
 
 #include <algorithm>
 #include <array>
@@ -83,10 +83,10 @@ void radix_sort(std::span<Sum> values, std::span<Sum> scratch, Sum base, Sum spr
 
 } // namespace
 
-PlainTally::PlainTally(int table_bits)
+OwnTally::OwnTally(int table_bits)
     : table_bits_(table_bits), table_(std::size_t{1} << table_bits) {}
 
-void PlainTally::prepare(std::span<const std::uint32_t> elements) {
+void OwnTally::prepare(std::span<const std::uint32_t> elements) {
     assert(elements.size() <= max_element_count);
     const std::size_t low_count = std::min(elements.size(), most_low_elements);
     const std::size_t low_subsets = std::size_t{1} << low_count;
@@ -122,7 +122,7 @@ void PlainTally::prepare(std::span<const std::uint32_t> elements) {
 }
 
 template <typename Visit>
-void PlainTally::sweep_to(Sum end, Visit&& visit) {
+void OwnTally::sweep_to(Sum end, Visit&& visit) {
     const Sum* const low = low_sums_.data();
     for (std::size_t stream = 0; stream < high_sums_.size(); ++stream) {
         const Sum high = high_sums_[stream];
@@ -137,7 +137,7 @@ void PlainTally::sweep_to(Sum end, Visit&& visit) {
     }
 }
 
-std::uint64_t PlainTally::sums_below(std::uint64_t end) const {
+std::uint64_t OwnTally::sums_below(std::uint64_t end) const {
     std::uint64_t below = 0;
     const std::size_t low_subsets = low_sums_.size() - 1;
     for (const Sum high : high_sums_) {
@@ -150,7 +150,7 @@ std::uint64_t PlainTally::sums_below(std::uint64_t end) const {
     return below;
 }
 
-std::uint64_t PlainTally::window_end(std::uint64_t start, std::size_t wanted) {
+std::uint64_t OwnTally::window_end(std::uint64_t start, std::size_t wanted) {
     std::uint64_t done = 0;
     for (const std::uint32_t cursor : cursors_) {
         done += cursor;
@@ -172,12 +172,12 @@ std::uint64_t PlainTally::window_end(std::uint64_t start, std::size_t wanted) {
     }
 }
 
-void PlainTally::start_pass() {
+void OwnTally::start_pass() {
     cursors_.assign(high_sums_.size(), 0);
     width_ = 1;
 }
 
-std::uint32_t PlainTally::count_windows(std::vector<Sum>& best_sums) {
+std::uint32_t OwnTally::count_windows(std::vector<Sum>& best_sums) {
     std::fill(table_.begin(), table_.end(), Slot{0, 0});
     start_pass();
     const std::size_t slots = table_.size();
@@ -249,7 +249,7 @@ std::uint32_t PlainTally::count_windows(std::vector<Sum>& best_sums) {
     return best;
 }
 
-void PlainTally::list_windows(std::vector<Sum>& sums) {
+void OwnTally::list_windows(std::vector<Sum>& sums) {
     sums.clear();
     sums.reserve(std::size_t{1} << element_count_);
     start_pass();
@@ -267,7 +267,7 @@ void PlainTally::list_windows(std::vector<Sum>& sums) {
     }
 }
 
-Answer PlainTally::count(std::span<const std::uint32_t> elements, DistinctSums distinct) {
+Answer OwnTally::count(std::span<const std::uint32_t> elements, DistinctSums distinct) {
     prepare(elements);
     Answer answer;
     answer.best_multiplicity = count_windows(answer.best_sums);
@@ -277,8 +277,8 @@ Answer PlainTally::count(std::span<const std::uint32_t> elements, DistinctSums d
     return answer;
 }
 
-Answer plain_tally(std::span<const std::uint32_t> elements) {
-    return PlainTally().count(elements);
+Answer own_tally(std::span<const std::uint32_t> elements) {
+    return OwnTally().count(elements);
 }
 
 } // namespace cases
