@@ -49,6 +49,9 @@ std::string right_answer() {
 class RunnerTest : public ::testing::Test {
 protected:
     RunnerTest() {
+        // As the programs that use a runner do: a write to a run's pipe whose reader has gone is
+        // a failed write, not the end of the test program.
+        std::signal(SIGPIPE, SIG_IGN);
         std::filesystem::create_directory(work());
         testing::write_file(input(), "3\n1 2 4 ");
     }
