@@ -10,6 +10,7 @@
 #include "grading/run_memory_bounds_linux.hpp"
 #include "grading/run_plan.hpp"
 #include "grading/run_view_linux.hpp"
+#include "system/kernel_setting_linux.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -79,17 +80,6 @@ std::string read_plan() {
     return text;
 }
 
-bool write_text(const char* path, const std::string& text) {
-    const int file = ::open(path, O_WRONLY | O_CLOEXEC);
-    if (file < 0) {
-        return false;
-    }
-    const bool written =
-        ::write(file, text.data(), text.size()) == static_cast<::ssize_t>(text.size());
-    ::close(file);
-    return written;
-}
-
 bool bring_up_loopback() {
     const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (socket < 0) {
@@ -130,11 +120,12 @@ Step step_of(cases::ViewStep::Kind kind) {
 // caller's user outside); no user namespace below it, in which the command would hold every
 // capability again (the limit is this namespace's, whatever /proc shows); its loopback up.
 void set_up_namespaces() {
-    require(write_text("/proc/self/setgroups", "deny") &&
-                write_text("/proc/self/uid_map", cases::id_map_line(0)) &&
-                write_text("/proc/self/gid_map", cases::id_map_line(0)),
+    require(cases::write_kernel_setting("/proc/self/setgroups", "deny") &&
+                cases::write_kernel_setting("/proc/self/uid_map", cases::id_map_line(0)) &&
+                cases::write_kernel_setting("/proc/self/gid_map", cases::id_map_line(0)),
             Step::user_map);
-    require(write_text("/proc/sys/user/max_user_namespaces", "0"), Step::nested_namespaces);
+    require(cases::write_kernel_setting("/proc/sys/user/max_user_namespaces", "0"),
+            Step::nested_namespaces);
     require(bring_up_loopback(), Step::loopback);
 }
 

@@ -1,5 +1,7 @@
 #include "grading/run_memory_bounds_linux.hpp"
 
+#include "system/kernel_setting_linux.hpp"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -9,23 +11,6 @@
 #include <unistd.h>
 
 namespace cases {
-
-namespace {
-
-bool write_setting(const char* path, const std::string& value) {
-    const int file = ::open(path, O_WRONLY | O_CLOEXEC);
-    if (file < 0) {
-        return false;
-    }
-    const bool written =
-        ::write(file, value.data(), value.size()) == static_cast<::ssize_t>(value.size());
-    const int error = errno;
-    ::close(file);
-    errno = error;
-    return written;
-}
-
-} // namespace
 
 bool bound_namespace_memory(std::uint64_t shared_bytes) {
     const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
@@ -50,7 +35,7 @@ bool bound_namespace_memory(std::uint64_t shared_bytes) {
         {"/proc/sys/net/ipv4/tcp_wmem", "4096 16384 262144"},
     };
     for (const auto& [path, value] : settings) {
-        if (!write_setting(path, value)) {
+        if (!write_kernel_setting(path, value)) {
             return false;
         }
     }

@@ -3,6 +3,7 @@
 #include "failure.hpp"
 #include "grading/descriptor_message_linux.hpp"
 #include "grading/run_plan.hpp"
+#include "system/kernel_setting_linux.hpp"
 #include "system/system_reason.hpp"
 
 #include <cerrno>
@@ -30,17 +31,6 @@ struct IdMaps {
     std::string group = id_map_line(::getegid());
 };
 
-bool write_text(const char* path, const std::string& text) {
-    const int file = ::open(path, O_WRONLY | O_CLOEXEC);
-    if (file < 0) {
-        return false;
-    }
-    const bool written =
-        ::write(file, text.data(), text.size()) == static_cast<::ssize_t>(text.size());
-    ::close(file);
-    return written;
-}
-
 [[noreturn]] void fail_start(run_init::Step step, int descriptor) {
     run_init::Record failed;
     failed.kind = run_init::RecordKind::failed;
@@ -64,9 +54,9 @@ bool write_text(const char* path, const std::string& text) {
     if (::setsid() < 0) {
         fail_start(run_init::Step::session, report);
     }
-    if (maps != nullptr && !(write_text("/proc/self/setgroups", "deny") &&
-                             write_text("/proc/self/uid_map", maps->user) &&
-                             write_text("/proc/self/gid_map", maps->group))) {
+    if (maps != nullptr && !(write_kernel_setting("/proc/self/setgroups", "deny") &&
+                             write_kernel_setting("/proc/self/uid_map", maps->user) &&
+                             write_kernel_setting("/proc/self/gid_map", maps->group))) {
         fail_start(run_init::Step::user_map, report);
     }
     int moved[run_init::descriptor_count];

@@ -1117,7 +1117,9 @@ TEST_F(GradeSolutionIsolation, ACommandRunsAsFromTheCallersFolder) {
             {"a script by a relative path", {"sh", "./sol.sh"}, "case 1: accepted"},
             {"an interpreter and a file name", {"python3", "my_solution.py"}, "case 1: accepted"},
             {"a program in the cases folder", {"cases/solution", "loose"}, "case 1: accepted"},
-            {"a read of the answer", {way.adversary, "copy", "cases/.1.out"}, answer_unread},
+            {"a read of the answer",
+             {way.adversary, "copy", setter.path().string(), "/cases/.1.out"},
+             answer_unread},
             {"a read after unmounting",
              {way.adversary, "unmount-copy", "cases/.1.out"},
              answer_unread},
@@ -1182,7 +1184,7 @@ TEST_F(GradeSolutionIsolation, TheAnswersStayCoveredThroughAnotherMount) {
                     "mount --bind \"$1\" \"$2\" && cd \"$2\" && shift 2 && exec \"$@\"", "sh",
                     real.path().string(), mirror.path().string(), grade_solution.string(),
                     "--cases", (real.path() / "cases").string(), "--", adversary, "copy",
-                    "cases/.1.out"}));
+                    mirror.path().string(), "/cases/.1.out"}));
     if (result.standard_error.starts_with("unshare:") ||
         result.standard_error.starts_with("mount:")) {
         GTEST_SKIP() << "no mount namespace of the test's own here: " << result.standard_error;

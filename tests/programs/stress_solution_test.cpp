@@ -182,6 +182,18 @@ TEST(StressSolution, ACorrectSolutionPassesAndNothingIsKept) {
     EXPECT_TRUE(kept.names().empty());
 }
 
+// A command's relative paths resolve from the caller's folder, as grade-solution's do.
+TEST(StressSolution, ACommandRunsAsFromTheCallersFolder) {
+    const TempFolder where;
+    std::filesystem::copy_file(solve_case, where.path() / "solution");
+    testing::write_file(where.path() / "sol.sh", "exec ./solution\n");
+    const auto result = run_program(
+        stress_solution, RunOptions(where.path(), {"--tries", "20", "--seed", "5", "--", "/bin/sh",
+                                                   "sol.sh"}));
+    EXPECT_EQ(result.exit_status, 0) << result.standard_output << result.standard_error;
+    EXPECT_EQ(result.standard_output, "seed 5, 20 tries\nall 20 tries passed\n");
+}
+
 // Without --seed the clock's seed is printed, and giving it back gives the same report.
 TEST(StressSolution, TheSameSeedGivesTheSameReport) {
     const TempFolder where;
