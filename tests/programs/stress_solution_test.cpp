@@ -184,6 +184,9 @@ TEST(StressSolution, ACorrectSolutionPassesAndNothingIsKept) {
 
 // A command's relative paths resolve from the caller's folder, as grade-solution's do.
 TEST(StressSolution, ACommandRunsAsFromTheCallersFolder) {
+    // Without isolation a run starts in a working folder of its own, not behind a layer over the
+    // caller's: a script's own relative paths then lead nowhere.
+    CASES_SKIP_UNLESS_ISOLATED();
     const TempFolder where;
     std::filesystem::copy_file(solve_case, where.path() / "solution");
     testing::write_file(where.path() / "sol.sh", "exec ./solution\n");
