@@ -1,7 +1,7 @@
 // The skip rule of the tests that need isolated runs, and the warning line they leave out.
 #include "support/isolation_skip.hpp"
 
-#include "grading/grader.hpp"
+#include "grading/isolation_report.hpp"
 #include "grading/process_runner.hpp"
 
 #include <vector>
@@ -19,19 +19,22 @@ const IsolationSupport& support() {
 // can go missing gets its row here.
 std::vector<std::string> warning_starts() {
     const std::string hole = "\x01";
-    std::vector<IsolationSupport> missing(4);
+    IsolationSupport all_hold;
+    all_hold.available = true;
+    all_hold.process_limit.holds = true;
+    all_hold.cpu.holds = true;
+    std::vector<IsolationSupport> missing(3, all_hold);
+    missing[0].available = false;
     missing[0].missing = hole;
-    for (std::size_t kind = 1; kind < missing.size(); ++kind) {
-        missing[kind].available = true;
-    }
-    missing[1].process_limit_missing = hole;
-    missing[2].cpu_missing = hole;
-    missing[3].memory_unbounded = hole;
+    missing[1].process_limit = {false, hole};
+    missing[2].memory_unbounded = hole;
     std::vector<std::string> starts;
     for (const IsolationSupport& support : missing) {
         const std::string warning = isolation_warning(support);
         starts.push_back(warning.substr(0, warning.find(hole)));
     }
+    // The probe words this one itself; the warning takes it as it is.
+    starts.push_back("the CPU time of children that the kernel reaps at once is not counted");
     return starts;
 }
 
