@@ -13,6 +13,7 @@
 #include "packaging/model_timing.hpp"
 #include "packaging/package_writer.hpp"
 #include "packaging/submission_check.hpp"
+#include "system/system_reason.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -64,7 +65,7 @@ std::string read_whole_file(const std::filesystem::path& path) {
     content << file.rdbuf();
     if (!file) {
         throw cases::Failure("cannot read " + cases::display_path(path) + ": " +
-                             std::generic_category().message(errno));
+                             cases::system_reason(errno));
     }
     return content.str();
 }

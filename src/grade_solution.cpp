@@ -23,6 +23,7 @@ constexpr const char* usage =
     "                      [--process-limit N] [--require-isolation] [--expect VERDICT]\n"
     "                      [--jobs N] [--json] [--case NAME]... [--keep-outputs FOLDER]\n"
     "                      [--] COMMAND [ARGUMENT...]\n"
+    "       grade-solution --check-isolation\n"
     "Runs COMMAND on every case .N.in of FOLDER (default: the current folder), in ascending N,\n"
     "and compares its output with .N.out token by token; in a package FOLDER, on every\n"
     "NAME.in with NAME.ans of data/sample, then of data/secret, in the order of the names.\n"
@@ -30,7 +31,8 @@ constexpr const char* usage =
     "peak resident memory in MiB (default 256, or a package's limits: memory:), processes and\n"
     "threads (default 64), output 64 MiB. Each run is isolated where the system allows: it cannot\n"
     "see the case files, writes only into its working folder and /tmp, and has no network; where\n"
-    "it cannot be, one line says so, and --require-isolation makes that an error. Up to N cases\n"
+    "it cannot be, one line says so, and --require-isolation makes that an error;\n"
+    "--check-isolation says which guarantee holds here, one line each. Up to N cases\n"
     "run at once (default 1); --json writes one JSON object per line. --case grades only the\n"
     "case NAME (17 for .17.in, 01 for a package's 01.in), and may be repeated; --keep-outputs\n"
     "makes the new folder FOLDER and writes each run's standard output there as NAME.out.\n"
@@ -114,7 +116,7 @@ int grade(const std::vector<std::string>& words) {
     constexpr std::string_view valued[] = {"--cases",  "--time-limit", "--memory-limit",
                                            "--process-limit", "--expect", "--jobs",
                                            "--case", "--keep-outputs"};
-    constexpr std::string_view flags[] = {"--json", "--require-isolation"};
+    constexpr std::string_view flags[] = {"--json", "--require-isolation", "--check-isolation"};
     const cases::ScannedCommandLine scanned = cases::scan_command_line(words, valued, flags);
     if (const auto answered = cases::answer_help_or_version(program, scanned)) {
         return *answered;
@@ -124,22 +126,35 @@ int grade(const std::vector<std::string>& words) {
     if (scanned.error) {
         return cases::usage_error(program, *scanned.error);
     }
+    const auto flag = [&](std::string_view name) {
+        return std::find(scanned.flags.begin(), scanned.flags.end(), name) != scanned.flags.end();
+    };
+    if (flag("--check-isolation")) {
+        if (!scanned.operands.empty()) {
+            return cases::usage_error(program, "--check-isolation runs no command");
+        }
+        const cases::IsolationSupport isolation = cases::probe_isolation();
+        cases::write_report_text(cases::isolation_report(isolation));
+        const auto lines = cases::isolation_guarantees(isolation);
+        return std::all_of(lines.begin(), lines.end(),
+                           [](const cases::GuaranteeLine& line) { return line.state.holds; })
+                   ? 0
+                   : 1;
+    }
     if (const auto refused = take_settings(scanned, settings, jobs)) {
         return cases::usage_error(program, *refused);
     }
-    const bool require_isolation =
-        std::find(scanned.flags.begin(), scanned.flags.end(), "--require-isolation") !=
-        scanned.flags.end();
+    const bool require_isolation = flag("--require-isolation");
     take_package_limits(scanned, settings);
     cases::install_interrupt_handling(); // SIGPIPE too: the run's init puts it back
     cases::require_own_limits(cases::run_limits(settings));
     const cases::IsolationSupport isolation = cases::probe_isolation();
-    const std::string warning = cases::isolation_warning(isolation);
-    if (!warning.empty()) {
+    if (const std::string warning = cases::isolation_warning(isolation, require_isolation);
+        !warning.empty()) {
         std::fprintf(stderr, "grade-solution: %s\n", warning.c_str());
-    }
-    if (require_isolation && !warning.empty()) {
-        return 2;
+        if (require_isolation) {
+            return 2;
+        }
     }
     // One runner per worker thread, each used by that thread alone. They are made here, in the
     // thread that outlives every worker: a runner's spawner ends with the thread that made it.

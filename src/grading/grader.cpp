@@ -244,36 +244,6 @@ ScratchFolder::ScratchFolder(const std::filesystem::path& parent, const std::str
     : TemporaryFolder(parent / (program + "-"),
                       "cannot make a temporary folder in " + parent.string()) {}
 
-std::string isolation_warning(const IsolationSupport& support) {
-    const std::string cpu =
-        support.cpu_missing.empty()
-            ? ""
-            : "the CPU time of children that the kernel reaps at once is not counted (" +
-                  support.cpu_missing +
-                  "; a control group of its own counts it: run under systemd-run --user "
-                  "--scope -p Delegate=yes, or as root)";
-    if (!support.available) {
-        return "runs cannot be isolated (" + support.missing +
-               "): a run sees the case files and the whole system, may leave processes behind "
-               "and has no process limit" +
-               (cpu.empty() ? "" : ", and " + cpu);
-    }
-    std::string warning;
-    if (!support.process_limit_missing.empty()) {
-        warning = "the process limit does not hold: the kernel exempts root from it, and " +
-                  support.process_limit_missing;
-    }
-    if (!cpu.empty()) {
-        warning += (warning.empty() ? "" : "; ") + cpu;
-    }
-    if (!support.memory_unbounded.empty()) {
-        warning += (warning.empty() ? "" : "; ") +
-                   std::string("a run's shared memory and queues are not bounded (") +
-                   support.memory_unbounded + ")";
-    }
-    return warning;
-}
-
 std::filesystem::path default_scratch_parent() {
     std::error_code error;
     const auto parent = std::filesystem::temp_directory_path(error);

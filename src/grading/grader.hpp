@@ -3,6 +3,7 @@
 // ProcessRunners so that it is tested without processes.
 #pragma once
 
+#include "grading/isolation_report.hpp"
 #include "command_line/limit_options.hpp"
 #include "grading/process_runner.hpp"
 #include "grading/verdict.hpp"
@@ -107,10 +108,6 @@ struct CapturedRun {
 CapturedRun capture_run(const std::vector<std::string>& command, const RunLimits& limits,
                         const std::filesystem::path& input, ProcessRunner& runner,
                         const RunSlot& slot, const std::vector<std::filesystem::path>& hidden);
-
-// What the runs lack of their isolation, as the one line that says so before the first run, or ""
-// when they lack nothing.
-std::string isolation_warning(const IsolationSupport& support);
 
 // The system's folder for temporary files, or /tmp where it names none.
 std::filesystem::path default_scratch_parent();

@@ -71,17 +71,28 @@ public:
 };
 
 #ifndef _WIN32
-// Whether runs can be isolated here (namespaces of their own, their ends seen through a pidfd),
-// and which guarantee is missing, if any: why runs cannot be isolated, why (with isolation) a
-// root caller's process limit cannot be held, why the CPU time of children that the kernel
-// reaps at once cannot be counted (no control group to count it in). Empty where it holds.
+// One guarantee of an isolated run as this machine gives it: whether it holds, and where it does
+// not, why not here: the cause, then what would make it hold.
+struct Guarantee {
+    bool holds = false;
+    std::string why;
+};
+
+// What this machine supports: whether runs can be isolated at all (namespaces of their own, their
+// ends seen through a pidfd) and why not, and each guarantee that an isolated run may still lack
+// here. `grade-solution --check-isolation` shows each (isolation_report.hpp).
 struct IsolationSupport {
     bool available = false;
-    std::string missing; // "no namespaces of their own here: Operation not permitted"
-    std::string process_limit_missing; // "no pids hierarchy, nor a pids controller in cgroup v2"
-    std::string cpu_missing;           // "no cgroup v2 hierarchy, and no cpuacct hierarchy"
+    std::string missing; // why not: "the kernel refuses user namespaces here (...): ..."
+    Guarantee terminal;      // no terminal of the caller's within reach
+    Guarantee answers;       // the case files and the grader's scratch space out of reach
+    Guarantee system;        // the system read-only, its kernel settings and devices too
+    Guarantee network;       // no network, and no socket or FIFO of the machine
+    Guarantee process_limit; // processes and threads of the whole run
+    Guarantee cpu;           // the CPU time of every process, those the kernel reaps at once too
+    Guarantee memory;        // memory of every kind: resident, shared, in the kernel's queues
     // Where runs are isolated but what they hold outside their processes (shared memory, queues)
-    // is not bounded: "its IPC and network settings cannot be set: Permission denied".
+    // is not even bounded: "its IPC and network settings cannot be set: Permission denied".
     std::string memory_unbounded;
 };
 

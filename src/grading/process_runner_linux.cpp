@@ -472,22 +472,56 @@ IsolationSupport probe_isolation() {
     const GroupPlaces places = own_group_places();
     std::optional<std::string> failed;
     IsolationSupport support;
+    std::string processes_missing;
+    std::string cpu_missing;
+    bool memory_counted = false;
     try {
         PosixRunner runner(true, places);
         failed = runner.try_set_up();
-        support.process_limit_missing = runner.groups().missing_processes();
-        support.cpu_missing = runner.groups().missing_cpu();
+        processes_missing = runner.groups().missing_processes();
+        cpu_missing = runner.groups().missing_cpu();
+        memory_counted = runner.groups().limits_memory();
         support.memory_unbounded = runner.memory_unbounded();
     } catch (const Failure& failure) {
         failed = failure.what();
     }
     if (failed) {
-        support.missing = *failed;
-        support.process_limit_missing.clear();
-        support.cpu_missing = PosixRunner(false, places).groups().missing_cpu();
-        return support;
+        const PosixRunner plain(false, places);
+        processes_missing.clear();
+        cpu_missing = plain.groups().missing_cpu();
+        memory_counted = plain.groups().limits_memory();
     }
-    support.available = true;
+    support.available = !failed;
+    support.missing = failed.value_or("");
+    // Where runs are isolated, these hold on every machine that has the namespaces: the run has
+    // no controlling terminal and a /dev without terminals, a root built from what it needs
+    // (no second view of the cases, no socket or FIFO it does not name), a read-only /proc of
+    // its own. A module that finds one of them missing on some machine says so here.
+    support.terminal = {true, ""};
+    support.answers = {true, ""};
+    support.system = {true, ""};
+    support.network = {true, ""};
+    support.process_limit = {processes_missing.empty(),
+                             processes_missing.empty()
+                                 ? ""
+                                 : "the kernel exempts root from it, and " + processes_missing +
+                                       ": run as an ordinary user, or where a pids group can be "
+                                       "had"};
+    support.cpu = {cpu_missing.empty(),
+                   cpu_missing.empty()
+                       ? ""
+                       : "the CPU time of children that the kernel reaps at once is not counted (" +
+                             cpu_missing +
+                             "; a control group of its own counts it: run under systemd-run "
+                             "--user --scope -p Delegate=yes, or as root)"};
+    support.memory = {memory_counted,
+                      memory_counted ? ""
+                      : support.memory_unbounded.empty()
+                          ? "no memory control group can be had here: shared memory, socket "
+                            "queues and files in the private folders are bounded kind by kind, "
+                            "not counted"
+                          : "a run's shared memory and queues are not bounded (" +
+                                support.memory_unbounded + ")"};
     return support;
 }
 

@@ -1,6 +1,7 @@
 #include "grading/run_groups_linux.hpp"
 
 #include "failure.hpp"
+#include "system/system_reason.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -18,10 +19,6 @@
 namespace cases {
 
 namespace {
-
-std::string reason(int error) {
-    return std::generic_category().message(error);
-}
 
 constexpr std::string_view group_prefix = "grade-solution-";
 
@@ -256,7 +253,7 @@ std::unique_ptr<RunGroups> RunGroups::make(GroupTree& tree, const GroupPlaces& p
         remove_groups_of_ended_graders(tree, parent);
         const std::string folder = parent + "/" + name;
         if (const int error = tree.make_folder(folder); error != 0) {
-            why = std::string("cannot make a group in ") + parent + ": " + reason(error);
+            why = std::string("cannot make a group in ") + parent + ": " + system_reason(error);
             return std::nullopt;
         }
         groups->made_.push_back(folder);
@@ -285,13 +282,13 @@ std::unique_ptr<RunGroups> RunGroups::make(GroupTree& tree, const GroupPlaces& p
                 groups->memory_events_file_ = *unified + "/memory.events";
             }
         } else {
-            unified_why = "cannot open the group " + *unified + ": " + reason(errno);
+            unified_why = "cannot open the group " + *unified + ": " + system_reason(errno);
         }
     }
     const auto enter_v1 = [&](const std::string& folder, std::string& why) {
         const int tasks = tree.open(folder + "/tasks", O_WRONLY);
         if (tasks < 0) {
-            why = "cannot open the group " + folder + ": " + reason(errno);
+            why = "cannot open the group " + folder + ": " + system_reason(errno);
             return false;
         }
         groups->task_lists_.push_back(tasks);
@@ -349,7 +346,7 @@ void RunGroups::start_run(std::uint64_t processes, std::uint64_t memory_bytes) {
         }
         if (const int error = tree_.write(file, std::to_string(value)); error != 0) {
             throw Failure(std::string("cannot set the ") + what + " in " + file + ": " +
-                          reason(error));
+                          system_reason(error));
         }
         set_before = value;
     };
@@ -373,7 +370,7 @@ void RunGroups::start_run(std::uint64_t processes, std::uint64_t memory_bytes) {
         const auto counter = cpu_at_next_start_ ? cpu_at_next_start_ : cpu_counter();
         cpu_at_next_start_.reset();
         if (!counter) {
-            throw Failure("cannot read the CPU time of " + cpu_file_ + ": " + reason(errno));
+            throw Failure("cannot read the CPU time of " + cpu_file_ + ": " + system_reason(errno));
         }
         cpu_at_start_ = *counter;
     }

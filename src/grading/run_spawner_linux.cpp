@@ -2,6 +2,7 @@
 
 #include "failure.hpp"
 #include "grading/descriptor_message_linux.hpp"
+#include "grading/isolation_report.hpp"
 #include "grading/run_plan.hpp"
 #include "system/kernel_setting_linux.hpp"
 #include "system/system_reason.hpp"
@@ -129,7 +130,7 @@ Spawner::Spawner(int program, const GroupDescriptors& groups) {
                                nothing.get(), nothing.get(), groups[0], groups[1], groups[2]},
                               true);
     if (!started) {
-        throw Failure("no namespaces of their own here: " + system_reason(errno));
+        throw Failure(namespaces_refused(errno));
     }
     process_ = std::move(*started);
 }

@@ -36,7 +36,7 @@ void reap(const StartedInit& init);
 class Spawner {
 public:
     // Starts `program` as the spawner, which hands `groups` to every init it starts. Throws
-    // Failure, "no namespaces of their own here: REASON", when the kernel refuses.
+    // Failure, why and what would help (namespaces_refused), when the kernel refuses.
     Spawner(int program, const GroupDescriptors& groups);
     Spawner(const Spawner&) = delete;
     Spawner& operator=(const Spawner&) = delete;

@@ -493,59 +493,5 @@ TEST(Grader, ParallelRunsReportInCaseOrder) {
     EXPECT_TRUE(scratch.names().empty());
 }
 
-// The one line before the first case names every guarantee that does not hold here, and nothing
-// where all hold.
-TEST(Grader, TheIsolationLineNamesEachMissingGuarantee) {
-    const auto support = [](bool available, std::string missing, std::string processes,
-                            std::string cpu, std::string memory = "") {
-        IsolationSupport value;
-        value.available = available;
-        value.missing = std::move(missing);
-        value.process_limit_missing = std::move(processes);
-        value.cpu_missing = std::move(cpu);
-        value.memory_unbounded = std::move(memory);
-        return value;
-    };
-    const std::string cpu_hole =
-        "the CPU time of children that the kernel reaps at once is not counted (no cgroup v2 "
-        "hierarchy, and no cpuacct hierarchy; a control group of its own counts it: run under "
-        "systemd-run --user --scope -p Delegate=yes, or as root)";
-    const std::string process_hole =
-        "the process limit does not hold: the kernel exempts root from it, and no pids "
-        "hierarchy, nor a pids controller in cgroup v2";
-    const std::string not_isolated =
-        "runs cannot be isolated (no namespaces of their own here: Operation not permitted): a "
-        "run sees the case files and the whole system, may leave processes behind and has no "
-        "process limit";
-    const std::string memory_hole =
-        "a run's shared memory and queues are not bounded (its IPC and network settings cannot "
-        "be set: Permission denied)";
-    const struct {
-        IsolationSupport support;
-        std::string line;
-    } table[] = {
-        {support(true, "", "", ""), ""},
-        {support(true, "", "no pids hierarchy, nor a pids controller in cgroup v2", ""),
-         process_hole},
-        {support(true, "", "", "no cgroup v2 hierarchy, and no cpuacct hierarchy"), cpu_hole},
-        {support(true, "", "no pids hierarchy, nor a pids controller in cgroup v2",
-                 "no cgroup v2 hierarchy, and no cpuacct hierarchy"),
-         process_hole + "; " + cpu_hole},
-        {support(false, "no namespaces of their own here: Operation not permitted", "", ""),
-         not_isolated},
-        {support(false, "no namespaces of their own here: Operation not permitted", "",
-                 "no cgroup v2 hierarchy, and no cpuacct hierarchy"),
-         not_isolated + ", and " + cpu_hole},
-        {support(true, "", "", "", "its IPC and network settings cannot be set: Permission denied"),
-         memory_hole},
-        {support(true, "", "", "no cgroup v2 hierarchy, and no cpuacct hierarchy",
-                 "its IPC and network settings cannot be set: Permission denied"),
-         cpu_hole + "; " + memory_hole},
-    };
-    for (const auto& row : table) {
-        EXPECT_EQ(isolation_warning(row.support), row.line);
-    }
-}
-
 } // namespace
 } // namespace cases

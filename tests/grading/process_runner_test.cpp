@@ -4,6 +4,7 @@
 // come with a wall clock allowance of a minute, which no starved run reaches by accident.
 #include "case_files/case_format.hpp"
 #include "failure.hpp"
+#include "grading/interrupts.hpp"
 #include "grading/process_runner.hpp"
 #include "grading/run_groups_linux.hpp"
 #include "support/isolation_skip.hpp"
@@ -49,6 +50,9 @@ std::string right_answer() {
 class RunnerTest : public ::testing::Test {
 protected:
     RunnerTest() {
+        // As in the programs that run solutions: SIGPIPE ignored, so that a control byte for an
+        // init that has just ended is a failed write, not the end of this process.
+        install_interrupt_handling();
         std::filesystem::create_directory(work());
         testing::write_file(input(), "3\n1 2 4 ");
     }

@@ -647,8 +647,9 @@ TEST(GradeSolution, AFailedReportWriteIsAFailure) {
 }
 
 // Where no user namespace can be had (here: a namespace whose limit of nested ones is 0), the
-// grader says so in one line before the first case and grades all the same, unless isolation is
-// required.
+// grader says so, with the cause and the remedy, in one line before the first case and grades all
+// the same, unless isolation is required; --check-isolation says it of every guarantee that rests
+// on isolation.
 TEST(GradeSolution, SaysWhatIsMissingWhereRunsCannotBeIsolated) {
     const SmallCases cases_folder;
     const TempFolder where;
@@ -656,26 +657,76 @@ TEST(GradeSolution, SaysWhatIsMissingWhereRunsCannotBeIsolated) {
         0) {
         GTEST_SKIP() << "no user namespace to take the isolation away in";
     }
+    const std::string cause =
+        "user namespaces are limited to none here (No space left on device: "
+        "user.max_user_namespaces is 0): raise it, or run outside the namespace that sets it";
     const std::string missing =
-        "grade-solution: runs cannot be isolated (no namespaces of their own here: No space left "
-        "on device): a run sees the case files and the whole system, may leave processes behind "
-        "and has no process limit\n";
-    for (const std::string option : {"", "--require-isolation"}) {
+        "grade-solution: runs cannot be isolated (" + cause +
+        "): a run sees the case files and the whole system, can signal the caller's processes, "
+        "may leave processes behind and has no process limit";
+    const auto refused = [&](const std::string& arguments) {
         const std::string script = "echo 0 > /proc/sys/user/max_user_namespaces && exec '" +
-                                   grade_solution.string() + "' " + option + " --cases '" +
-                                   cases_folder.path().string() + "' -- '" + fixture + "' loose";
-        const auto result =
-            run_program("/usr/bin/unshare", RunOptions(where.path(), {"-Ur", "/bin/sh", "-c",
-                                                                      script}));
-        EXPECT_EQ(result.standard_error, missing) << option;
-        if (option.empty()) {
-            EXPECT_EQ(result.exit_status, 0);
-            EXPECT_NE(result.standard_output.find(both_accepted), std::string::npos);
-        } else {
-            EXPECT_EQ(result.exit_status, 2);
-            EXPECT_EQ(result.standard_output, "");
-        }
+                                   grade_solution.string() + "' " + arguments;
+        return run_program("/usr/bin/unshare",
+                           RunOptions(where.path(), {"-Ur", "/bin/sh", "-c", script}));
+    };
+    const std::string grading = "--cases '" + cases_folder.path().string() + "' -- '" + fixture +
+                                "' loose";
+    const auto graded = refused(grading);
+    EXPECT_EQ(graded.standard_error, missing + "\n");
+    EXPECT_EQ(graded.exit_status, 0);
+    EXPECT_NE(graded.standard_output.find(both_accepted), std::string::npos);
+    const auto required = refused("--require-isolation " + grading);
+    EXPECT_EQ(required.standard_error, missing + "; grading stopped (--require-isolation)\n");
+    EXPECT_EQ(required.exit_status, 2);
+    EXPECT_EQ(required.standard_output, "");
+    const auto checked = refused("--check-isolation");
+    EXPECT_EQ(checked.exit_status, 1);
+    std::istringstream lines(checked.standard_output);
+    std::string line;
+    for (const char* name : {"no terminal", "the answers hidden", "read-only system",
+                             "no network", "process limit"}) {
+        std::getline(lines, line);
+        EXPECT_EQ(line, std::string(name) + ": does not hold here: runs cannot be isolated: " +
+                            cause);
     }
+}
+
+// One line per guarantee, as the caller and as nobody, and the exit status 0 only where each
+// holds; no command with it.
+TEST(GradeSolution, ChecksEachGuaranteeOfIsolation) {
+    const testing::UnprivilegedProgram as_nobody(grade_solution);
+    std::vector<std::pair<std::filesystem::path, std::vector<std::string>>> ways = {
+        {grade_solution, {"--check-isolation"}}};
+    if (::geteuid() == 0 && as_nobody.unavailable().empty()) {
+        ways.push_back({as_nobody.launcher(), as_nobody.arguments({"--check-isolation"})});
+    }
+    const TempFolder where;
+    for (const auto& [program, arguments] : ways) {
+        const auto result = run_program(program, RunOptions(where.path(), arguments));
+        std::istringstream lines(result.standard_output);
+        std::string line;
+        bool all_hold = true;
+        for (const char* name : {"no terminal", "the answers hidden", "read-only system",
+                                 "no network", "process limit", "CPU of every process",
+                                 "memory of every kind"}) {
+            ASSERT_TRUE(std::getline(lines, line)) << result.standard_output;
+            const std::string start = std::string(name) + ": ";
+            EXPECT_TRUE(line == start + "holds" ||
+                        (line.starts_with(start + "does not hold here: ") &&
+                         line.size() > start.size() + 20))
+                << line;
+            all_hold = all_hold && line == start + "holds";
+        }
+        EXPECT_FALSE(std::getline(lines, line)) << line;
+        EXPECT_EQ(result.exit_status, all_hold ? 0 : 1) << result.standard_output;
+        EXPECT_EQ(result.standard_error, "");
+    }
+    const auto with_command =
+        run_program(grade_solution, RunOptions(where.path(), {"--check-isolation", "true"}));
+    EXPECT_EQ(with_command.exit_status, 2);
+    EXPECT_EQ(first_line(with_command.standard_error),
+              "grade-solution: --check-isolation runs no command");
 }
 
 // The tests of what only an isolated run guarantees, skipped where runs cannot be isolated.
@@ -1052,7 +1103,9 @@ TEST_F(GradeSolutionIsolation, ACommandRunsAsFromTheCallersFolder) {
             {"a script by a relative path", {"sh", "./sol.sh"}, "case 1: accepted"},
             {"an interpreter and a file name", {"python3", "my_solution.py"}, "case 1: accepted"},
             {"a program in the cases folder", {"cases/solution", "loose"}, "case 1: accepted"},
-            {"a read of the answer", {way.adversary, "copy", "cases/.1.out"}, answer_unread},
+            {"a read of the answer",
+             {way.adversary, "copy", setter.path().string(), "/cases/.1.out"},
+             answer_unread},
             {"a read after unmounting",
              {way.adversary, "unmount-copy", "cases/.1.out"},
              answer_unread},
@@ -1117,7 +1170,7 @@ TEST_F(GradeSolutionIsolation, TheAnswersStayCoveredThroughAnotherMount) {
                     "mount --bind \"$1\" \"$2\" && cd \"$2\" && shift 2 && exec \"$@\"", "sh",
                     real.path().string(), mirror.path().string(), grade_solution.string(),
                     "--cases", (real.path() / "cases").string(), "--", adversary, "copy",
-                    "cases/.1.out"}));
+                    mirror.path().string(), "/cases/.1.out"}));
     if (result.standard_error.starts_with("unshare:") ||
         result.standard_error.starts_with("mount:")) {
         GTEST_SKIP() << "no mount namespace of the test's own here: " << result.standard_error;

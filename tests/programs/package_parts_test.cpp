@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
-#include <regex>
+#include <cctype>
 #include <sstream>
 
 namespace cases {
@@ -81,12 +81,19 @@ TEST_F(PackageParts, EveryFileHasAFormatNameAndTextForm) {
     const auto result = run(show_it);
     ASSERT_EQ(result.exit_status, 0) << result.standard_error;
     const std::filesystem::path package = out_.path() / "subsetsum";
-    const std::regex name_rule("^[a-zA-Z0-9][a-zA-Z0-9_.-]{0,253}[a-zA-Z0-9]$");
+    // ^[a-zA-Z0-9][a-zA-Z0-9_.-]{0,253}[a-zA-Z0-9]$, the format's rule for a file name.
+    const auto name_rule = [](const std::string& name) {
+        const auto plain = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+        return name.size() >= 2 && name.size() <= 255 && plain(name.front()) &&
+               plain(name.back()) && std::all_of(name.begin(), name.end(), [&](char c) {
+                   return plain(c) || c == '_' || c == '.' || c == '-';
+               });
+    };
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(package)) {
         const std::string name = entry.path().filename().string();
         const std::string relative = std::filesystem::relative(entry.path(), package).string();
-        EXPECT_TRUE(std::regex_match(name, name_rule) || relative == ".timelimit") << relative;
+        EXPECT_TRUE(name_rule(name) || relative == ".timelimit") << relative;
         names.push_back(relative + (entry.is_directory() ? "/" : ""));
         if (entry.is_directory()) {
             continue;
@@ -122,13 +129,23 @@ TEST_F(PackageParts, EveryFileHasAFormatNameAndTextForm) {
 TEST_F(PackageParts, ProblemYamlHoldsTheKnownKeysOnly) {
     ASSERT_EQ(run(show_it).exit_status, 0);
     const std::string yaml = read_file(out_.path() / "subsetsum" / "problem.yaml");
-    const std::regex layout("name: \"Subset Sum Multiplicity\"\n"
-                            "uuid: \"[0-9a-f]{8}-[0-9a-f]{4}-5[0-9a-f]{3}-[89ab][0-9a-f]{3}-"
-                            "[0-9a-f]{12}\"\n"
-                            "license: \"cc by-sa\"\n"
-                            "rights_owner: \"The Setters: \\\\\"us\\\\\"\"\n"
-                            "limits:\n  memory: 256\n");
-    EXPECT_TRUE(std::regex_match(yaml, layout)) << yaml;
+    const std::size_t uuid_at = yaml.find("\nuuid: \"") + 8;
+    ASSERT_GT(yaml.size(), uuid_at + 37);
+    const std::string uuid = yaml.substr(uuid_at, 36);
+    EXPECT_EQ(yaml.substr(0, uuid_at) + "UUID" + yaml.substr(uuid_at + 36),
+              "name: \"Subset Sum Multiplicity\"\n"
+              "uuid: \"UUID\"\n"
+              "license: \"cc by-sa\"\n"
+              "rights_owner: \"The Setters: \\\"us\\\"\"\n"
+              "limits:\n  memory: 256\n");
+    // A name-based (SHA-1) uuid: version 5, the RFC's variant, lowercase hexadecimal digits.
+    for (std::size_t at = 0; at < uuid.size(); ++at) {
+        const bool hyphen = at == 8 || at == 13 || at == 18 || at == 23;
+        EXPECT_TRUE(hyphen ? uuid[at] == '-' : std::isxdigit(uuid[at]) && !std::isupper(uuid[at]))
+            << uuid;
+    }
+    EXPECT_EQ(uuid[14], '5') << uuid;
+    EXPECT_NE(std::string("89ab").find(uuid[19]), std::string::npos) << uuid;
 
     // No option: a title in English, not the short name, and the same uuid for the same problem.
     const TempFolder again;

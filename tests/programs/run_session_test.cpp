@@ -96,11 +96,12 @@ protected:
 
 // Started from a terminal, a run finds no controlling terminal: text it pushes, the interrupt
 // character, echo and line editing turned off, its group made the foreground one, none reach the
-// caller's shell or stop the grading.
+// caller's shell or stop the grading; nor through the terminal's name.
 TEST_F(RunSession, TheCallersTerminalIsOutOfReach) {
     const Graders graders;
     for (const auto& way : graders.ways()) {
-        for (const std::vector<std::string>& command : {std::vector<std::string>{"terminal"}}) {
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"terminal"}, {"terminal", "{terminal}"}}) {
             const OpenCases cases_folder;
             const TempFolder where;
             const auto run = testing::run_in_terminal(

@@ -182,6 +182,18 @@ TEST(StressSolution, ACorrectSolutionPassesAndNothingIsKept) {
     EXPECT_TRUE(kept.names().empty());
 }
 
+// A command's relative paths resolve from the caller's folder, as grade-solution's do.
+TEST(StressSolution, ACommandRunsAsFromTheCallersFolder) {
+    const TempFolder where;
+    std::filesystem::copy_file(solve_case, where.path() / "solution");
+    testing::write_file(where.path() / "sol.sh", "exec ./solution\n");
+    const auto result = run_program(
+        stress_solution, RunOptions(where.path(), {"--tries", "20", "--seed", "5", "--", "/bin/sh",
+                                                   "sol.sh"}));
+    EXPECT_EQ(result.exit_status, 0) << result.standard_output << result.standard_error;
+    EXPECT_EQ(result.standard_output, "seed 5, 20 tries\nall 20 tries passed\n");
+}
+
 // Without --seed the clock's seed is printed, and giving it back gives the same report.
 TEST(StressSolution, TheSameSeedGivesTheSameReport) {
     const TempFolder where;
@@ -202,7 +214,8 @@ TEST(StressSolution, TheSameSeedGivesTheSameReport) {
 
 // --model: a second solution's output is the expected answer. One that disagrees is shrunk as
 // against the built-in model; one that agrees with a wrong solution passes it; one that fails is
-// reported as the model's failure, and its arguments come split at spaces.
+// reported as the model's failure, and its arguments come split at spaces. A minute for each run:
+// six hundred of them on a loaded machine may meet a wall-clock stop of 6 s.
 TEST(StressSolution, ComparesWithAModelCommand) {
     const TempFolder where;
     const std::string fixture_solution = FIXTURE_SOLUTION_PATH;
@@ -220,9 +233,10 @@ TEST(StressSolution, ComparesWithAModelCommand) {
     };
     for (const auto& row : table) {
         const auto result = run_program(
-            stress_solution, RunOptions(where.path(), {"--seed", "1", "--tries", "300", "--model",
-                                                       row.model, "--", stress_fixture,
-                                                       "duplicates-dropped"}));
+            stress_solution,
+            RunOptions(where.path(), {"--seed", "1", "--tries", "300", "--time-limit", "60",
+                                      "--model", row.model, "--", stress_fixture,
+                                      "duplicates-dropped"}));
         EXPECT_EQ(result.exit_status, row.exit_status) << row.model << result.standard_error;
         const auto lines = lines_of(result.standard_output);
         ASSERT_GE(lines.size(), 2U) << row.model;

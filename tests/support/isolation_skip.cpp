@@ -20,7 +20,10 @@ const std::string& why_runs_are_not_isolated() {
 }
 
 const std::string& why_the_process_limit_does_not_hold() {
-    return support().available ? support().process_limit_missing : support().missing;
+    static const std::string why = !support().available       ? support().missing
+                                   : support().process_limit.holds ? ""
+                                                                   : support().process_limit.why;
+    return why;
 }
 
 const std::string& why_memory_outside_processes_is_not_bounded() {
@@ -28,7 +31,8 @@ const std::string& why_memory_outside_processes_is_not_bounded() {
 }
 
 const std::string& why_reaped_children_are_not_counted() {
-    return support().cpu_missing;
+    static const std::string why = support().cpu.holds ? "" : support().cpu.why;
+    return why;
 }
 
 std::string without_isolation_warning(const std::string& standard_error) {
