@@ -392,6 +392,9 @@ private:
             }
         }
         reap(init);
+        if (!isolated_) {
+            groups_->kill_left();
+        }
         captures.take_rest();
         if (interrupted) {
             stop_if_interrupted();
