@@ -22,6 +22,7 @@ constexpr const char* usage =
     "Usage: grade-solution [--cases FOLDER] [--time-limit SECONDS] [--memory-limit MIB]\n"
     "                      [--process-limit N] [--require-isolation] [--expect VERDICT]\n"
     "                      [--jobs N] [--json] [--case NAME]... [--keep-outputs FOLDER]\n"
+    "                      [--env NAME]...\n"
     "                      [--] COMMAND [ARGUMENT...]\n"
     "       grade-solution --check-isolation\n"
     "Runs COMMAND on every case .N.in of FOLDER (default: the current folder), in ascending N,\n"
@@ -36,6 +37,8 @@ constexpr const char* usage =
     "run at once (default 1); --json writes one JSON object per line. --case grades only the\n"
     "case NAME (17 for .17.in, 01 for a package's 01.in), and may be repeated; --keep-outputs\n"
     "makes the new folder FOLDER and writes each run's standard output there as NAME.out.\n"
+    "A run's environment is a judge's: PATH, HOME (its folder) and TMPDIR of its own and\n"
+    "LANG=LC_ALL=C.UTF-8; each --env NAME passes the caller's variable NAME too.\n"
     "VERDICT: accepted (the default), wrong-answer, time-limit-exceeded, memory-limit-exceeded,\n"
     "output-limit-exceeded or runtime-error; the solution's verdict is that of its first case\n"
     "not accepted.\n"
@@ -115,7 +118,7 @@ int grade(const std::vector<std::string>& words) {
     cases::ignore_file_size_signal(); // the runner puts it back to its default for the solution
     constexpr std::string_view valued[] = {"--cases",  "--time-limit", "--memory-limit",
                                            "--process-limit", "--expect", "--jobs",
-                                           "--case", "--keep-outputs"};
+                                           "--case", "--keep-outputs", "--env"};
     constexpr std::string_view flags[] = {"--json", "--require-isolation", "--check-isolation"};
     const cases::ScannedCommandLine scanned = cases::scan_command_line(words, valued, flags);
     if (const auto answered = cases::answer_help_or_version(program, scanned)) {
@@ -145,6 +148,10 @@ int grade(const std::vector<std::string>& words) {
         return cases::usage_error(program, *refused);
     }
     const bool require_isolation = flag("--require-isolation");
+    std::vector<std::string> passed;
+    if (const auto refused = cases::take_passed_environment(scanned, passed)) {
+        return cases::usage_error(program, *refused);
+    }
     take_package_limits(scanned, settings);
     cases::install_interrupt_handling(); // SIGPIPE too: the run's init puts it back
     cases::require_own_limits(cases::run_limits(settings));
@@ -161,7 +168,7 @@ int grade(const std::vector<std::string>& words) {
     std::vector<std::unique_ptr<cases::ProcessRunner>> owned;
     std::vector<cases::ProcessRunner*> runners;
     for (unsigned job = 0; job < jobs; ++job) {
-        owned.push_back(cases::make_posix_runner(isolation));
+        owned.push_back(cases::make_posix_runner(isolation, passed));
         runners.push_back(owned.back().get());
     }
     return cases::grade_solution(settings, runners, cases::default_scratch_parent(),

@@ -25,7 +25,8 @@ namespace {
 
 constexpr const char* usage =
     "Usage: stress-solution [--tries N] [--seed S] [--time-limit SECONDS] [--memory-limit MIB]\n"
-    "                       [--keep FOLDER] [--model MODEL] [--jobs N] [--] COMMAND [ARGUMENT...]\n"
+    "                       [--keep FOLDER] [--model MODEL] [--jobs N] [--env NAME]...\n"
+    "                       [--] COMMAND [ARGUMENT...]\n"
     "Runs COMMAND on N drawn inputs (default 1000) and compares its output token by token with\n"
     "the model answer, or with the output of MODEL (a second solution: a program and its\n"
     "arguments, split at spaces) run on the same input. The seed (default: from the clock) is\n"
@@ -34,7 +35,8 @@ constexpr const char* usage =
     "A run of MODEL that fails is reported as the model's failure, unshrunk. Up to N tries run\n"
     "at once (default: the CPUs it may use), with the same report as one at a time. Limits as\n"
     "grade-solution's: CPU time in seconds (default 2), peak resident memory in MiB (default\n"
-    "256), 64 processes and threads, output 64 MiB; each run isolated as grade-solution's are.\n"
+    "256), 64 processes and threads, output 64 MiB; each run isolated as grade-solution's are,\n"
+    "with a judge's environment and the caller's variable NAME of each --env NAME.\n"
     "Where standard output is no terminal, a progress line goes to standard error every 10 s.\n"
     "Exit status: 0 if every try passes, 1 if a failure was found (the solution's or the\n"
     "model's), 2 on a usage error or a failure of stress-solution itself.\n";
@@ -123,9 +125,10 @@ std::uint64_t seed_from_clock() {
 }
 
 // Everything this process sets up for running solutions: the signals, the check of its own limits
-// and the runner, isolated where the system allows; one line on standard error says what is not.
+// and the runners, isolated where the system allows (one line on standard error says what is
+// not), which pass the caller's variables named in `passed`.
 std::vector<std::unique_ptr<cases::ProcessRunner>> runners_for_this_process(
-    const cases::StressSettings& settings, unsigned jobs) {
+    const cases::StressSettings& settings, unsigned jobs, const std::vector<std::string>& passed) {
     cases::ignore_file_size_signal(); // the run's init puts it back to its default for the solution
     cases::install_interrupt_handling(); // SIGPIPE too, for the same reason
     cases::GradingSettings grading;
@@ -139,7 +142,7 @@ std::vector<std::unique_ptr<cases::ProcessRunner>> runners_for_this_process(
     // thread that made it.
     std::vector<std::unique_ptr<cases::ProcessRunner>> runners;
     for (unsigned job = 0; job < jobs; ++job) {
-        runners.push_back(cases::make_posix_runner(isolation));
+        runners.push_back(cases::make_posix_runner(isolation, passed));
     }
     return runners;
 }
@@ -202,7 +205,7 @@ std::optional<std::string> take_settings(const cases::ScannedCommandLine& scanne
 
 int stress(const std::vector<std::string>& words) {
     constexpr std::string_view valued[] = {"--tries",        "--seed",  "--keep", "--time-limit",
-                                           "--memory-limit", "--model", "--jobs"};
+                                           "--memory-limit", "--model", "--jobs",   "--env"};
     const cases::ScannedCommandLine scanned = cases::scan_command_line(words, valued, {});
     if (const auto answered = cases::answer_help_or_version(program, scanned)) {
         return *answered;
@@ -216,7 +219,11 @@ int stress(const std::vector<std::string>& words) {
     if (const auto refused = take_settings(scanned, settings, jobs)) {
         return cases::usage_error(program, *refused);
     }
-    const auto owned = runners_for_this_process(settings, jobs);
+    std::vector<std::string> passed;
+    if (const auto refused = cases::take_passed_environment(scanned, passed)) {
+        return cases::usage_error(program, *refused);
+    }
+    const auto owned = runners_for_this_process(settings, jobs, passed);
     std::vector<cases::ProcessRunner*> runners;
     for (const auto& runner : owned) {
         runners.push_back(runner.get());

@@ -154,4 +154,18 @@ std::optional<std::string> take_limits(const ScannedCommandLine& scanned, LimitO
     return std::nullopt;
 }
 
+std::optional<std::string> take_passed_environment(const ScannedCommandLine& scanned,
+                                                   std::vector<std::string>& names) {
+    for (const auto& [option, value] : scanned.given) {
+        if (option != "--env") {
+            continue;
+        }
+        if (value.empty() || value.find('=') != std::string::npos) {
+            return "--env takes the name of a variable to pass to the runs, not '" + value + "'";
+        }
+        names.push_back(value);
+    }
+    return std::nullopt;
+}
+
 } // namespace cases

@@ -37,6 +37,11 @@ ScannedCommandLine scan_command_line(std::span<const std::string> words,
 std::optional<std::uint64_t> parse_count(std::string_view text, std::uint64_t smallest,
                                          std::uint64_t largest);
 
+// The names that every --env of `scanned` passes from the caller to the runs, in the order given;
+// the usage error's text for a name that cannot be one (empty, or with "=").
+std::optional<std::string> take_passed_environment(const ScannedCommandLine& scanned,
+                                                   std::vector<std::string>& names);
+
 // Takes --time-limit and --memory-limit from `scanned` into `limits`; the usage error's text if
 // either value is refused.
 std::optional<std::string> take_limits(const ScannedCommandLine& scanned, LimitOptions& limits);

@@ -104,8 +104,11 @@ void require_own_limits(const RunLimits& limits);
 IsolationSupport probe_isolation();
 
 // A runner that isolates its runs as `support` says. Any number of runners may run at once, one
-// thread each. The interrupt handling (interrupts.hpp) is installed by the caller.
-std::unique_ptr<ProcessRunner> make_posix_runner(const IsolationSupport& support);
+// thread each. The interrupt handling (interrupts.hpp) is installed by the caller. Each run gets a
+// judge's environment (judge_environment), with the caller's variables named in `passed` that
+// are set.
+std::unique_ptr<ProcessRunner> make_posix_runner(const IsolationSupport& support,
+                                                 const std::vector<std::string>& passed = {});
 
 // The same, with its control groups made below `places` (run_groups_linux.hpp) instead of the
 // caller's own groups: for tests of each kind of group.

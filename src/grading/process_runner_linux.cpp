@@ -201,6 +201,8 @@ public:
 
     const RunGroups& groups() const { return *groups_; }
 
+    void pass_variable(std::string variable) { passed_.push_back(std::move(variable)); }
+
     // The set-up of an isolated run alone, for the probe: the failed step, if any.
     std::optional<std::string> try_set_up() {
         RunPlan plan;
@@ -251,6 +253,7 @@ public:
                                   .string();
         plan.limits = limits;
         plan.shared_memory_bytes = request.limits.memory_bytes;
+        plan.environment = judge_environment(plan.working_folder, passed_);
         plan.command = resolved_command(request.command);
         if (!isolated_) {
             plan.command = arguments_from(request.caller_folder, std::move(plan.command));
@@ -389,6 +392,9 @@ private:
             }
         }
         reap(init);
+        if (!isolated_) {
+            groups_->kill_left();
+        }
         captures.take_rest();
         if (interrupted) {
             stop_if_interrupted();
@@ -452,6 +458,7 @@ private:
     }
 
     bool isolated_;
+    std::vector<std::string> passed_; // "NAME=VALUE" of the caller's, by --env
     std::string memory_unbounded_;
     std::unique_ptr<RunGroups> groups_;
     std::unique_ptr<Spawner> spawner_;
@@ -522,8 +529,15 @@ IsolationSupport probe_isolation() {
     return support;
 }
 
-std::unique_ptr<ProcessRunner> make_posix_runner(const IsolationSupport& support) {
-    return make_posix_runner(support, own_group_places());
+std::unique_ptr<ProcessRunner> make_posix_runner(const IsolationSupport& support,
+                                                 const std::vector<std::string>& passed) {
+    auto runner = std::make_unique<PosixRunner>(support.available, own_group_places());
+    for (const std::string& name : passed) {
+        if (const char* value = std::getenv(name.c_str())) {
+            runner->pass_variable(name + "=" + value);
+        }
+    }
+    return runner;
 }
 
 std::unique_ptr<ProcessRunner> make_posix_runner(const IsolationSupport& support,

@@ -257,6 +257,7 @@ std::unique_ptr<RunGroups> RunGroups::make(GroupTree& tree, const GroupPlaces& p
             return std::nullopt;
         }
         groups->made_.push_back(folder);
+        groups->process_lists_.push_back(folder + "/cgroup.procs");
         return folder;
     };
 
@@ -425,6 +426,28 @@ std::optional<std::uint64_t> RunGroups::memory_peak() {
 std::uint64_t RunGroups::oom_kills() {
     const auto text = tree_.read(memory_events_file_);
     return text ? number_after(*text, "oom_kill").value_or(0) : 0;
+}
+
+void RunGroups::kill_left() {
+    // Each listed process, until none is left. Not v2's cgroup.kill: on some kernels a process
+    // forked into the group with CLONE_INTO_CGROUP after a kill is killed at birth.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        bool any = false;
+        for (const std::string& list : process_lists_) {
+            const auto text = tree_.read(list);
+            for (const std::string_view line : split(text.value_or(""), '\n')) {
+                const long process = std::strtol(std::string(line).c_str(), nullptr, 10);
+                if (process > 0) {
+                    any = true;
+                    ::kill(static_cast<pid_t>(process), SIGKILL);
+                }
+            }
+        }
+        if (!any) {
+            return;
+        }
+        ::usleep(1000);
+    }
 }
 
 bool RunGroups::memory_killed() {

@@ -85,6 +85,10 @@ public:
     std::optional<std::uint64_t> memory_peak();
     // Whether the kernel killed a process of the run at its memory limit since start_run.
     bool memory_killed();
+    // Kills whatever of a run is left in the groups: without a PID namespace of its own, a
+    // process that left the command's process group outlives its init, and would be charged to
+    // the next run. Returns once the groups hold none, or after some tries.
+    void kill_left();
 
 private:
     explicit RunGroups(GroupTree& tree) : tree_(tree) {}
@@ -95,6 +99,7 @@ private:
 
     GroupTree& tree_;
     std::vector<std::string> made_;
+    std::vector<std::string> process_lists_; // each group's cgroup.procs
     int unified_folder_ = -1;
     std::vector<int> task_lists_;
     std::string cpu_file_;

@@ -229,7 +229,8 @@ bool enter_groups() {
 }
 
 // In the forked command process, up to its exec: a failure goes to `exec_report`.
-[[noreturn]] void start_command(const cases::RunPlan& plan, char* const* argv, int exec_report) {
+[[noreturn]] void start_command(const cases::RunPlan& plan, char* const* argv,
+                                char* const* environment, int exec_report) {
     if (!enter_groups()) {
         fail_command(Step::groups, exec_report);
     }
@@ -253,7 +254,7 @@ bool enter_groups() {
         set_limit(RLIMIT_STACK, plan.limits.stack_bytes) &&
         (!plan.isolated || set_limit(RLIMIT_NPROC, plan.limits.processes)) &&
         ::chdir(plan.working_folder.c_str()) == 0) {
-        ::execv(argv[0], argv);
+        ::execve(argv[0], argv, environment);
     }
     fail_command(Step::exec, exec_report);
 }
@@ -320,10 +321,17 @@ int run_as_init(const cases::RunPlan& plan) {
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
+    // The command's environment is the plan's alone: nothing of the caller's but what it passes.
+    std::vector<std::string> variables = plan.environment;
+    std::vector<char*> environment;
+    for (std::string& variable : variables) {
+        environment.push_back(variable.data());
+    }
+    environment.push_back(nullptr);
     const pid_t command = fork_command();
     require(command >= 0, Step::start);
     if (command == 0) {
-        start_command(plan, argv.data(), exec_pipe[1]);
+        start_command(plan, argv.data(), environment.data(), exec_pipe[1]);
     }
     ::close(exec_pipe[1]);
     StartFailure failure{};

@@ -145,6 +145,20 @@ std::string id_map_line(std::uint32_t outer) {
     return "0 " + std::to_string(outer) + " 1";
 }
 
+std::vector<std::string> judge_environment(const std::string& working_folder,
+                                           const std::vector<std::string>& passed) {
+    std::vector<std::string> environment = {
+        "PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + working_folder, "TMPDIR=/tmp",
+        "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+    for (const std::string& variable : passed) {
+        const std::string name = variable.substr(0, variable.find('=') + 1);
+        std::erase_if(environment,
+                      [&](const std::string& given) { return given.starts_with(name); });
+        environment.push_back(variable);
+    }
+    return environment;
+}
+
 std::string encode_plan(const RunPlan& plan) {
     std::string text = "isolated " + std::string(plan.isolated ? "1" : "0") + "\n";
     for (const ViewStep& step : plan.view) {
@@ -166,6 +180,9 @@ std::string encode_plan(const RunPlan& plan) {
     for (const std::string& word : plan.command) {
         text += "word " + escaped(word) + "\n";
     }
+    for (const std::string& variable : plan.environment) {
+        text += "env " + escaped(variable) + "\n";
+    }
     text += "shared-memory-bytes " + std::to_string(plan.shared_memory_bytes) + "\n";
     return text;
 }
@@ -184,15 +201,17 @@ std::optional<RunPlan> decode_plan(std::string_view text) {
             plan.view.push_back(std::move(*step));
             continue;
         }
-        if (key == "folder" || key == "word") {
+        if (key == "folder" || key == "word" || key == "env") {
             auto path = unescaped(value);
             if (!path) {
                 return std::nullopt;
             }
             if (key == "folder") {
                 plan.working_folder = std::move(*path);
-            } else {
+            } else if (key == "word") {
                 plan.command.push_back(std::move(*path));
+            } else {
+                plan.environment.push_back(std::move(*path));
             }
             continue;
         }

@@ -67,7 +67,14 @@ struct RunPlan {
     KernelLimits limits;
     std::vector<std::string> command; // the program (a path), then its arguments; none: a probe
     std::uint64_t shared_memory_bytes = 0; // System V shared memory of the whole run, at most
+    std::vector<std::string> environment;  // the command's whole environment, "NAME=VALUE"
 };
+
+// A judge's environment for a run working in `working_folder`: a PATH, HOME and TMPDIR of its own,
+// the C locale in UTF-8, then `passed` ("NAME=VALUE", from the caller by --env), which take the
+// place of any of those of the same name.
+std::vector<std::string> judge_environment(const std::string& working_folder,
+                                           const std::vector<std::string>& passed);
 
 // The line of a uid_map or gid_map that makes the caller's user or group root in a run's
 // namespace: the init needs that namespace's capabilities through its exec. The command gives

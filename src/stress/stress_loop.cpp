@@ -214,19 +214,6 @@ void report_text(std::string_view text, const ReportLine& report) {
     }
 }
 
-void report_answer(Answer answer, const ReportLine& report) {
-    const std::size_t sum_count = answer.best_sums.size();
-    const bool shortened = sum_count > shown_sums;
-    if (shortened) {
-        answer.best_sums.resize(shown_sums);
-    }
-    std::string text = answer_file_text(answer);
-    if (shortened) {
-        text += "... (" + std::to_string(sum_count) + " sums in all)";
-    }
-    report_text(text, report);
-}
-
 // The model's output as the report shows it: its first lines, each with its first tokens, and
 // what is left out counted; bytes a line cannot show escaped.
 void report_model_output(std::string_view text, const ReportLine& report) {
@@ -263,6 +250,19 @@ std::string try_name(std::uint64_t index, std::uint64_t seed) {
 }
 
 } // namespace
+
+std::string shown_answer(Answer answer) {
+    const std::size_t sum_count = answer.best_sums.size();
+    const bool shortened = sum_count > shown_sums;
+    if (shortened) {
+        answer.best_sums.resize(shown_sums);
+    }
+    std::string text = answer_file_text(answer);
+    if (shortened) {
+        text += "... (" + std::to_string(sum_count) + " sums in all)";
+    }
+    return text;
+}
 
 bool stress_solution(const StressSettings& settings, std::span<ProcessRunner* const> runners,
                      const std::filesystem::path& scratch_parent, const ReportLine& report,
@@ -324,7 +324,7 @@ bool stress_solution(const StressSettings& settings, std::span<ProcessRunner* co
     std::optional<Answer> computed;
     if (settings.model_command.empty()) {
         computed = RelationTally().count(shrunk.elements, Listing::full);
-        report_answer(*computed, report);
+        report_text(shown_answer(*computed), report);
     } else {
         report_model_output(last_failure.expected, report);
     }

@@ -4,6 +4,7 @@
 // keeping it as a case if asked.
 #pragma once
 
+#include "case_files/case_format.hpp"
 #include "grading/grader.hpp"
 
 #include <chrono>
@@ -30,6 +31,10 @@ struct StressSettings : LimitOptions {
 // Told before each try: how many are done, and the element count of the one about to run. With
 // several runners, from any of their threads, one call at a time.
 using TryProgress = std::function<void(std::uint64_t tries_done, std::size_t element_count)>;
+
+// The expected answer as the report shows it: the answer file's text, and of more than 20 sums
+// only the first 20 and their number.
+std::string shown_answer(Answer answer);
 
 // Runs the tries, as many at once as there are runners, each runner used by one thread only;
 // true when all of them pass. On a failure, the first in the order of the tries (so the same

@@ -263,6 +263,26 @@ TEST_F(DamagedCase, ACharacterNextToTheDigitsCountsAsNone) {
     EXPECT_GE(damaged, 16U) << "too few pairs of digits could be damaged so";
 }
 
+// The comparison with the recomputed sums must hold every separator to one space, as the strict
+// reader does: any other whitespace in its place is named there, with the layout.
+TEST_F(DamagedCase, OnlyASpaceSeparatesTheSums) {
+    const std::string answer = answer_file_text(expected_);
+    const std::size_t line_two = answer.find('\n') + 1;
+    const std::size_t last = expected_.best_sums.size() - 1;
+    for (const std::size_t index : {std::size_t{0}, last / 2, last}) {
+        for (const char separator : {'\t', '\v', '\f', '\r', '\n', '\0'}) {
+            const std::size_t column = std::stoul(column_of(index)) + sum(index).size();
+            std::string text = answer;
+            text[line_two + column - 1] = separator;
+            const std::string description = verdict_for_answer(text);
+            EXPECT_TRUE(description.starts_with(".16.out: line 2, column " +
+                                                std::to_string(column) + ": "))
+                << "after sum " << index << ", byte " << int{separator} << ": " << description;
+            EXPECT_NE(description.find("; an answer file is"), std::string::npos) << description;
+        }
+    }
+}
+
 TEST_F(DamagedCase, AnAnswerIsReadUpToExactlyTheCapOfItsCase) {
     // The largest valid answer of a generated case, in bytes: a file of that size is read (and
     // then found wrong), one byte more is refused by its size alone.

@@ -166,6 +166,28 @@ TEST_P(PosixRunnerTest, CountsChildrenThatTheKernelReaps) {
     }
 }
 
+// Without a PID namespace a child that leaves the command's process group outlives the init;
+// where the runner has a control group, the group holds it and it is killed with the run, so
+// that it is charged to no later run.
+TEST(PlainRunnerTest, KillsWhatLeftTheProcessGroupWhereAGroupHoldsIt) {
+    if (const std::string& why = testing::why_reaped_children_are_not_counted(); !why.empty()) {
+        GTEST_SKIP() << "no control group holds a run here: " << why;
+    }
+    const TempFolder scratch;
+    std::filesystem::create_directory(scratch.path() / "work");
+    testing::write_file(scratch.path() / "in", "3\n1 2 4 ");
+    const auto runner = make_posix_runner(IsolationSupport{});
+    for (const char* how : {"session", "double-fork"}) {
+        const std::string marker = "plain-survivor-" + std::string(how) + "-" +
+                                   std::to_string(::getpid());
+        const RunReport report =
+            runner->run({{adversary, "survivor", how, marker}, scratch.path() / "work",
+                         scratch.path() / "in", scratch.path() / "out", normal_limits});
+        EXPECT_EQ(report.exit_status, 0) << how;
+        EXPECT_TRUE(testing::processes_end_soon(adversary, marker)) << how << " survived";
+    }
+}
+
 TEST_P(PosixRunnerTest, StopsASleepOnTheWallClock) {
     const RunReport report = run({fixture, "sleep"}, sleep_limits);
     EXPECT_EQ(report.stop, RunStop::wall_time);

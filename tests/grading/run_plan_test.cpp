@@ -72,6 +72,7 @@ TEST(RunPlan, TravelsAsTextWithAnyName) {
     plan.working_folder = "/tmp/grade-solution-x/work";
     plan.limits = kernel_limits({1s, 3s, 5 << 20, 7, 9});
     plan.command = {"/bin/sh", "-c", "echo 'a b'\t\"c\"", ""};
+    plan.environment = {"HOME=/with space", "NAME=line\nend"};
     plan.shared_memory_bytes = 5 << 20;
     const auto decoded = decode_plan(encode_plan(plan));
     ASSERT_TRUE(decoded);
@@ -85,13 +86,26 @@ TEST(RunPlan, TravelsAsTextWithAnyName) {
     EXPECT_EQ(decoded->limits.descriptors.soft, 64U);
     EXPECT_EQ(decoded->limits.stack_bytes.hard, 5U << 20);
     EXPECT_EQ(decoded->command, plan.command);
+    EXPECT_EQ(decoded->environment, plan.environment);
     EXPECT_EQ(decoded->shared_memory_bytes, plan.shared_memory_bytes);
     const std::string text = encode_plan(plan);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 16) << "one line per field:\n" << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 18) << "one line per field:\n" << text;
+}
+
+// A judge's environment: the run's own PATH, HOME and TMPDIR and the C locale, then what the
+// caller passes, which replaces a variable of the same name (only that one: PATHS is not PATH).
+TEST(RunPlan, TheEnvironmentIsAJudgesWithWhatIsPassed) {
+    const std::vector<std::string> own = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=/work",
+                                          "TMPDIR=/tmp", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+    EXPECT_EQ(judge_environment("/work", {}), own);
+    std::vector<std::string> passed = own;
+    passed.erase(passed.begin());
+    passed.insert(passed.end(), {"PATHS=x", "PATH=/opt/bin", "EMPTY="});
+    EXPECT_EQ(judge_environment("/work", {"PATHS=x", "PATH=/opt/bin", "EMPTY="}), passed);
 }
 
 TEST(RunPlan, TextOfAnotherShapeIsRefused) {
-    const std::string valid = encode_plan({false, {}, "/work", {}, {"/bin/true"}});
+    const std::string valid = encode_plan({false, {}, "/work", {}, {"/bin/true"}, 0, {}});
     ASSERT_TRUE(decode_plan(valid));
     for (const std::string& text : {
              valid + "bogus 1\n",

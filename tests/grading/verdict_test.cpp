@@ -73,6 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{"KernelCpuLimit", killed(SIGXCPU), RunTraces{}, "time limit exceeded"},
         Ending{"StoppedOnMemory", killed(SIGKILL, RunStop::memory), RunTraces{},
                "memory limit exceeded"},
+        Ending{"PeakAtTheLimit", with_memory(exited(0), 64 << 20), RunTraces{}, ""},
         Ending{"PeakOverTheLimit", with_memory(exited(0), (64 << 20) + 1), RunTraces{},
                "memory limit exceeded"},
         Ending{
@@ -168,6 +169,13 @@ TEST(JsonReport, OneObjectPerCaseAndASummary) {
     EXPECT_EQ(case_json_line(sleeper("20")),
               R"j({"case":"20","verdict":"time_limit_exceeded","cpu_seconds":0.0,"memory_mib":3.0,)j"
               R"j("detail":"stopped after 6.0 s of wall clock (0.00 s CPU)","stopped_by_wall_clock":true})j");
+    // Only a stop by the wall clock says so, not one on the CPU time or the memory.
+    for (const RunStop stop : {RunStop::cpu_time, RunStop::memory}) {
+        const CaseResult stopped{"18", {VerdictKind::time_limit_exceeded, ""},
+                                 killed(SIGKILL, stop)};
+        EXPECT_EQ(case_json_line(stopped).find("stopped_by_wall_clock"), std::string::npos)
+            << case_json_line(stopped);
+    }
     CaseResult strange = results[1];
     strange.verdict = {VerdictKind::runtime_error, "exit status 1 (standard error: \"\xff\")"};
     EXPECT_NE(case_json_line(strange).find(

@@ -44,6 +44,16 @@ TEST(ZipArchive, HoldsTheEntriesInOrderWithTheirContent) {
                   static_cast<zip_int64_t>(content.size()));
         zip_fclose(file);
         EXPECT_EQ(content, files[index].content) << files[index].path;
+        // As a judge's unzip makes them: files 644 and deflated, folders 755.
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        ASSERT_EQ(zip_file_get_external_attributes(archive, index, 0, &system, &attributes), 0);
+        EXPECT_EQ(system, ZIP_OPSYS_UNIX) << files[index].path;
+        EXPECT_EQ(attributes >> 16U, files[index].is_folder ? 040755U : 0100644U)
+            << files[index].path;
+        if (!files[index].is_folder) {
+            EXPECT_EQ(stat.comp_method, ZIP_CM_DEFLATE) << files[index].path;
+        }
     }
     zip_discard(archive);
 }

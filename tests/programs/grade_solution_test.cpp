@@ -196,6 +196,36 @@ TEST(GradeSolution, AcceptsLooseWhitespaceAndReportsFigures) {
     }
 }
 
+// The largest values the options take are taken, and of an option given twice the last value
+// counts.
+TEST(GradeSolution, TakesTheBoundsAndTheLastOfARepeatedOption) {
+    const SmallCases cases_folder;
+    const TempFolder where;
+    const struct {
+        std::vector<std::string> options;
+        int exit_status;
+        std::string in_summary;
+    } table[] = {
+        {{"--jobs", "256"}, 0, "2 of 2 accepted; "},
+        {{"--time-limit", "59.123456"}, 0, " of 59.12 s; "},
+        {{"--time-limit", "1", "--time-limit", "60"}, 0, " of 60.00 s; "},
+        {{"--memory-limit", "1", "--memory-limit", "64"}, 0, " MiB of 64 MiB"},
+        {{"--expect", "accepted", "--expect", "wrong-answer"}, 1,
+         "; expected wrong-answer, got accepted"},
+    };
+    for (const auto& row : table) {
+        std::vector<std::string> arguments = {"--cases", cases_folder.path().string(),
+                                              "--time-limit", generous_time_limit};
+        arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+        arguments.insert(arguments.end(), {"--", fixture, "loose"});
+        const auto result = run_program(grade_solution, RunOptions(where.path(), arguments));
+        EXPECT_EQ(result.exit_status, row.exit_status)
+            << row.options.front() << ": " << result.standard_error;
+        EXPECT_NE(result.standard_output.find(row.in_summary), std::string::npos)
+            << row.options.front() << ": " << result.standard_output;
+    }
+}
+
 // A setter's script: each solution must earn its verdict, that of its first case not accepted,
 // and the exit status says whether it did.
 TEST(GradeSolution, ExpectsAVerdict) {
@@ -266,6 +296,40 @@ TEST(GradeSolution, JobsAndJsonReportTheSameVerdicts) {
         EXPECT_GT(objects[index]["memory_mib"].get<double>(), 0.0);
     }
     EXPECT_EQ(objects[2], (nlohmann::json{{"accepted", 0}, {"cases", 2}, {"verdict", "runtime_error"}}));
+}
+
+// A package's answer is bounded by the output limit alone: one of exactly 64 MiB is graded, and
+// matched by an output as long; one byte more is refused before anything runs.
+TEST(GradeSolution, TakesAPackageAnswerUpToTheOutputLimit) {
+    const TempFolder package;
+    const TempFolder outside;
+    const std::filesystem::path secret = package.path() / "data" / "secret";
+    std::filesystem::create_directories(secret);
+    testing::write_file(secret / "01.in", "1\n5\n");
+    std::string answer(std::size_t{64} << 20, ' ');
+    for (std::size_t at = 0; at < answer.size(); at += 2) {
+        answer[at] = 'x';
+    }
+    for (const bool longer : {false, true}) {
+        testing::write_file(secret / "01.ans", answer);
+        testing::write_file(outside.path() / "output", answer); // named, so visible to the run
+        const auto result = run_program(
+            grade_solution,
+            RunOptions(outside.path(), {"--cases", package.path().string(), "--time-limit",
+                                        generous_time_limit, "--", "/bin/cat",
+                                        (outside.path() / "output").string()}));
+        if (longer) {
+            EXPECT_EQ(result.exit_status, 2);
+            EXPECT_EQ(without_isolation_warning(result.standard_error),
+                      "grade-solution: 01.ans: 67108865 bytes, larger than any valid file of its "
+                      "case (at most 67108864 bytes)\n");
+        } else {
+            EXPECT_EQ(result.exit_status, 0) << result.standard_error;
+            EXPECT_EQ(result.standard_output.rfind("case 01: accepted, ", 0), 0U)
+                << result.standard_output;
+        }
+        answer += 'x';
+    }
 }
 
 // --jobs 4 grades four cases at once: each run waits at a barrier until all four have come, which
@@ -386,7 +450,13 @@ TEST(GradeSolution, UsageAndOwnFailures) {
         {{"--expect", "wrong_answer", "true"},
          "grade-solution: --expect takes one of accepted, wrong-answer, time-limit-exceeded, "
          "memory-limit-exceeded, output-limit-exceeded, runtime-error, not wrong_answer"},
+        {{"--expect", "wrong", "true"},
+         "grade-solution: --expect takes one of accepted, wrong-answer, time-limit-exceeded, "
+         "memory-limit-exceeded, output-limit-exceeded, runtime-error, not wrong"},
+        {{"--time-limit", "59.1234567", "true"},
+         "grade-solution: --time-limit takes at most six decimals, not 59.1234567"},
         {{"--jobs", "0", "true"}, "grade-solution: --jobs takes 1 to 256, not 0"},
+        {{"--jobs", "257", "true"}, "grade-solution: --jobs takes 1 to 256, not 257"},
         {{"--jobs", "2x", "true"}, "grade-solution: --jobs takes 1 to 256, not 2x"},
         {{"--jobs"}, "grade-solution: --jobs needs a value"},
         {{"true"}, "grade-solution: folder . holds no cases (no .N.in with its .N.out)"},
@@ -545,13 +615,8 @@ TEST(GradeSolution, RemovesFoldersTheRunLeftReadOnly) {
         options.environment = {"TMPDIR=" + scratch.path().string()};
         const auto result = run_program(grader.launcher(), options);
         EXPECT_EQ(result.exit_status, 1) << folder << ": " << result.standard_error;
-        // Nobody may have no control group to count CPU time in: the one line says so.
-        const std::string hole = "grade-solution: the CPU time of children that the kernel";
-        EXPECT_EQ(result.standard_error.starts_with(hole)
-                      ? result.standard_error.substr(result.standard_error.find('\n') + 1)
-                      : result.standard_error,
-                  "")
-            << folder;
+        // Nobody may miss other guarantees than the caller: whichever, the one line says so.
+        EXPECT_EQ(without_isolation_warning(result.standard_error), "") << folder;
         EXPECT_EQ(without_figures(first_line(result.standard_output)),
                   "case 1: wrong answer: line 1, token 1: the output ends, expected '2'")
             << folder;

@@ -10,6 +10,7 @@
 #include "support/terminal_program.hpp"
 
 #include <gtest/gtest.h>
+#include <sstream>
 #include <linux/keyctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -175,6 +176,38 @@ TEST(RunStack, TakesTheMemoryLimit) {
     const auto result = grade_as(Graders().ways().front(), cases_folder, {"recursion", "50"});
     EXPECT_EQ(result.exit_status, 0) << result.standard_output << result.standard_error;
     EXPECT_NE(result.standard_output.find(both_accepted), std::string::npos);
+}
+
+// A run's environment is a judge's, with what the caller passes by --env and nothing else of the
+// caller's (a variable it holds, its folders); a name that cannot be a variable's is refused, in
+// stress-solution too.
+TEST(RunEnvironment, IsAJudgesWithWhatIsPassed) {
+    const OpenCases cases_folder;
+    const TempFolder where;
+    RunOptions options(where.path(), {"--cases", cases_folder.path().string(), "--env", "PASSED",
+                                      "--env", "NEVER_SET", "--keep-outputs", "kept", "--",
+                                      "/usr/bin/env"});
+    options.environment = {"CALLER_SECRET=x", "PASSED=yes"};
+    const auto result = run_program(grade_solution, options);
+    EXPECT_EQ(result.exit_status, 1) << result.standard_error;
+    std::istringstream lines(testing::read_file(where.path() / "kept" / "1.out"));
+    std::vector<std::string> variables;
+    for (std::string line; std::getline(lines, line);) {
+        variables.push_back(line.starts_with("HOME=/") ? "HOME=/..." : line);
+    }
+    const std::vector<std::string> judges = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=/...",
+                                             "TMPDIR=/tmp", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+                                             "PASSED=yes"};
+    EXPECT_EQ(variables, judges);
+    for (const std::filesystem::path& program : {grade_solution,
+                                                 std::filesystem::path(STRESS_SOLUTION_PATH)}) {
+        const auto refused =
+            run_program(program, RunOptions(where.path(), {"--env", "A=b", "--", "true"}));
+        EXPECT_EQ(refused.exit_status, 2) << program;
+        EXPECT_EQ(refused.standard_error.substr(0, refused.standard_error.find('\n')),
+                  program.filename().string() +
+                      ": --env takes the name of a variable to pass to the runs, not 'A=b'");
+    }
 }
 
 } // namespace

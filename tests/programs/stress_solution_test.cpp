@@ -199,6 +199,9 @@ TEST(StressSolution, ACorrectSolutionPassesAndNothingIsKept) {
 
 // A command's relative paths resolve from the caller's folder, as grade-solution's do.
 TEST(StressSolution, ACommandRunsAsFromTheCallersFolder) {
+    // Without isolation a run starts in a working folder of its own, not behind a layer over the
+    // caller's: a script's own relative paths then lead nowhere.
+    CASES_SKIP_UNLESS_ISOLATED();
     const TempFolder where;
     std::filesystem::copy_file(solve_case, where.path() / "solution");
     // By its own folder: without isolation the run starts in a working folder of its own, and
@@ -360,6 +363,10 @@ TEST(StressSolution, UsageErrorsAndOwnFailures) {
         const auto result = run_program(stress_solution, RunOptions(where.path(), row.arguments));
         EXPECT_EQ(result.exit_status, 2) << row.message;
         EXPECT_EQ(lines_of(without_isolation_warning(result.standard_error)).front(), row.message);
+        // Only a command that cannot be started fails once the tries have begun.
+        const bool tried = row.message.starts_with("stress-solution: cannot run");
+        EXPECT_EQ(result.standard_output.empty(), !tried)
+            << row.message << ": " << result.standard_output;
     }
     EXPECT_TRUE(where.names().empty());
 }

@@ -266,6 +266,19 @@ TEST(StressLoop, SeveralRunnersReportAsOne) {
     }
 }
 
+// An expected answer of up to 20 sums is shown whole, as its file; of more, the first 20 and how
+// many there are.
+TEST(StressLoop, ShowsAnAnswerWholeUpToTwentySums) {
+    Answer answer{1, {}};
+    for (Sum sum = 0; sum < 20; ++sum) {
+        answer.best_sums.push_back(sum);
+    }
+    const std::string twenty = answer_file_text(answer);
+    EXPECT_EQ(shown_answer(answer), twenty);
+    answer.best_sums.push_back(20);
+    EXPECT_EQ(shown_answer(answer), twenty + "... (21 sums in all)");
+}
+
 // A signal that comes between two runs stops the loop before the next run.
 TEST(StressLoop, AnInterruptBetweenRunsStopsIt) {
     ScriptedSolution solution;

@@ -27,9 +27,9 @@ const std::string& why_reaped_children_are_not_counted();
 // here, or why runs cannot be isolated at all; empty where both hold.
 const std::string& why_memory_outside_processes_is_not_bounded();
 
-// Standard error without the lines grade-solution and stress-solution write before the first run
-// where a guarantee is missing here, so that a test of anything else compares the same text on
-// every machine.
+// Standard error without the one line grade-solution and stress-solution write before the first
+// run where a guarantee is missing (here, or for the user the test runs them as), so that a test
+// of anything else compares the same text on every machine.
 std::string without_isolation_warning(const std::string& standard_error);
 
 } // namespace cases::testing
