@@ -11,8 +11,9 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
-#include <regex>
 #include <sstream>
+#include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace cases {
@@ -39,13 +40,27 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
-// The report's lines without the figures of a run that end them: the part that depends on the
-// seed alone.
+// Digits and points only, at least one: a measured figure.
+bool is_figure(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789.") == std::string_view::npos;
+}
+
+// The report's lines without the figures of a run that end them (", 0.01 s, 1.5 MiB"): the part
+// that depends on the seed alone.
 std::vector<std::string> without_figures(const std::vector<std::string>& lines) {
-    static const std::regex figures(", [0-9]+\\.[0-9][0-9] s, [0-9]+\\.[0-9] MiB$");
     std::vector<std::string> stripped;
     for (const std::string& line : lines) {
-        stripped.push_back(std::regex_replace(line, figures, ""));
+        const std::string_view text = line;
+        const std::size_t memory = text.rfind(", ");
+        const std::size_t time = memory == 0 || memory == std::string_view::npos
+                                     ? std::string_view::npos
+                                     : text.rfind(", ", memory - 1);
+        const bool figures =
+            time != std::string_view::npos && text.ends_with(" MiB") &&
+            text.substr(memory).size() > 6 && text.substr(time, memory - time).ends_with(" s") &&
+            is_figure(text.substr(memory + 2, text.size() - memory - 6)) &&
+            is_figure(text.substr(time + 2, memory - time - 4));
+        stripped.push_back(figures ? line.substr(0, time) : line);
     }
     return stripped;
 }
@@ -189,7 +204,9 @@ TEST(StressSolution, ACommandRunsAsFromTheCallersFolder) {
     CASES_SKIP_UNLESS_ISOLATED();
     const TempFolder where;
     std::filesystem::copy_file(solve_case, where.path() / "solution");
-    testing::write_file(where.path() / "sol.sh", "exec ./solution\n");
+    // By its own folder: without isolation the run starts in a working folder of its own, and
+    // only the command's words are taken from the caller's folder.
+    testing::write_file(where.path() / "sol.sh", "exec \"$(dirname \"$0\")/solution\"\n");
     const auto result = run_program(
         stress_solution, RunOptions(where.path(), {"--tries", "20", "--seed", "5", "--", "/bin/sh",
                                                    "sol.sh"}));
@@ -293,9 +310,19 @@ TEST(StressSolution, NotesProgressEveryTenSecondsElsewhere) {
     const auto notes = lines_of(without_isolation_warning(result.standard_error));
     EXPECT_FALSE(notes.empty());
     for (const std::string& note : notes) {
-        EXPECT_TRUE(std::regex_match(
-            note, std::regex("stress-solution: ([1-9]|10) of 11 tries done, [0-9.]+ tries/s")))
-            << note;
+        // "stress-solution: N of 11 tries done, R tries/s" with N from 1 to 10.
+        const std::string_view text = note;
+        const std::string_view start = "stress-solution: ";
+        const std::string_view middle = " of 11 tries done, ";
+        const std::size_t of = text.find(middle);
+        const bool shaped = text.starts_with(start) && of != std::string_view::npos &&
+                            text.ends_with(" tries/s") &&
+                            is_figure(text.substr(start.size(), of - start.size())) &&
+                            is_figure(text.substr(of + middle.size(),
+                                                  text.size() - of - middle.size() - 8));
+        ASSERT_TRUE(shaped) << note;
+        const int done = std::stoi(std::string(text.substr(start.size(), of - start.size())));
+        EXPECT_TRUE(done >= 1 && done <= 10) << note;
     }
 }
 
