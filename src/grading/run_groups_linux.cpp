@@ -434,8 +434,9 @@ void RunGroups::kill_left() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         bool any = false;
         for (const std::string& list : process_lists_) {
-            const auto text = tree_.read(list);
-            for (const std::string_view line : split(text.value_or(""), '\n')) {
+            // Named, so that the lines split from it outlive the loop's range expression.
+            const std::string listed = tree_.read(list).value_or("");
+            for (const std::string_view line : split(listed, '\n')) {
                 const long process = std::strtol(std::string(line).c_str(), nullptr, 10);
                 if (process > 0) {
                     any = true;

@@ -1260,7 +1260,9 @@ TEST_F(GradeSolutionIsolation, TheMemoryFigureIsTheRunsOwn) {
     ASSERT_NE(line, std::string::npos);
     const std::size_t comma = result.standard_output.find(", ", line + 18);
     const double graded_mib = std::stod(result.standard_output.substr(comma + 2));
-    EXPECT_NEAR(graded_mib, alone_mib, std::max(alone_mib * 0.05, 0.1)) << result.standard_output;
+    // A few hundred KiB either way between two runs of the same tree, as its pages happen to be
+    // shared; a figure that took in the earlier tree would be off by far more.
+    EXPECT_NEAR(graded_mib, alone_mib, std::max(alone_mib * 0.1, 0.4)) << result.standard_output;
 }
 
 } // namespace
