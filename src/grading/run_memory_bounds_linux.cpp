@@ -45,6 +45,12 @@ bool bound_network_memory() {
            write_kernel_setting("/proc/sys/net/ipv4/tcp_wmem", "4096 16384 262144");
 }
 
+// Argument `index` of a call equal to `value`, written out: the library's macros leave a field to
+// its default, which clang's -Wmissing-field-initializers refuses.
+static scmp_arg_cmp argument_equal(unsigned index, scmp_datum_t value) {
+    return scmp_arg_cmp{index, SCMP_CMP_EQ, value, 0};
+}
+
 bool refuse_unbounded_memory() {
     const scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
     if (filter == nullptr) {
@@ -60,9 +66,10 @@ bool refuse_unbounded_memory() {
     }
     for (const int option : {SO_SNDBUF, SO_RCVBUF, SO_SNDBUFFORCE, SO_RCVBUFFORCE}) {
         if (result == 0) {
-            result = ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(setsockopt), 2,
-                                        SCMP_A1(SCMP_CMP_EQ, SOL_SOCKET),
-                                        SCMP_A2(SCMP_CMP_EQ, static_cast<scmp_datum_t>(option)));
+            const scmp_arg_cmp arguments[] = {argument_equal(1, SOL_SOCKET),
+                                              argument_equal(2, static_cast<scmp_datum_t>(option))};
+            result = ::seccomp_rule_add_array(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(setsockopt),
+                                              2, arguments);
         }
     }
     if (result == 0) {
