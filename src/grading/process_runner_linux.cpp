@@ -1,4 +1,4 @@
-// The process runner on Linux. Each run starts as its own init (run_init.cpp) in fresh user, PID,
+// The process runner on Linux. Each run starts as its own init (run_init_linux.cpp) in fresh user, PID,
 // mount, network, IPC and UTS namespaces, which sets up the run's view and starts the command;
 // the runner waits on the init's pidfd, and while the run goes it sums every process of the run
 // from the run's own /proc for the CPU and memory limits. Where namespaces cannot be had, the

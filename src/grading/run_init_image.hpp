@@ -1,4 +1,4 @@
-// The run's init (run_init.cpp), built as a small static program and carried inside the programs
+// The run's init (run_init_linux.cpp), built as a small static program and carried inside the programs
 // that run solutions, so that no second file has to be installed and found.
 #pragma once
 

@@ -1,4 +1,4 @@
-// What the runner and the run's init (run_init.cpp) agree on: the descriptors the init starts
+// What the runner and the run's init (run_init_linux.cpp) agree on: the descriptors the init starts
 // with, the records it sends back, and the requests of the runner's spawner.
 #pragma once
 

@@ -1,7 +1,7 @@
 // What a run could hold outside the resident sets of its processes, which the watch sums, bounded
 // in the run's own namespaces: System V shared memory, message queues and semaphores, POSIX
 // message queues, TCP buffers; and the calls refused that would reach memory no bound holds
-// (memfds, larger socket buffers, io_uring). Used by the run's init (run_init.cpp).
+// (memfds, larger socket buffers, io_uring). Used by the run's init (run_init_linux.cpp).
 #pragma once
 
 #include <cstdint>

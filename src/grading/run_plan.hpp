@@ -1,7 +1,7 @@
 // The plan of one run, apart from the system calls that carry it out: the kernel limits a run is
 // given and whether the caller's own allow them, the view of the system its init sets up
 // (run_view.hpp).
-// The plan travels to the run's init (run_init.cpp) as text, so that it shows on no command line.
+// The plan travels to the run's init (run_init_linux.cpp) as text, so that it shows on no command line.
 #pragma once
 
 #include "grading/process_runner.hpp"
@@ -78,7 +78,7 @@ std::vector<std::string> judge_environment(const std::string& working_folder,
 
 // The line of a uid_map or gid_map that makes the caller's user or group root in a run's
 // namespace: the init needs that namespace's capabilities through its exec. The command gives
-// them up before its own (run_init.cpp).
+// them up before its own (run_init_linux.cpp).
 std::string id_map_line(std::uint32_t outer);
 
 // The plan as text and back: one field per line, paths and arguments with their bytes escaped so

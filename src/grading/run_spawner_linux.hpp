@@ -1,4 +1,4 @@
-// How the run's init (run_init.cpp) is started: directly, for a run without namespaces, or by the
+// How the run's init (run_init_linux.cpp) is started: directly, for a run without namespaces, or by the
 // runner's spawner, one process in a user and a network namespace of its own for the life of a
 // runner, which starts each run's init in fresh user, PID, mount, IPC and UTS namespaces.
 // Linux-only: clone3, pidfds and namespaces.
