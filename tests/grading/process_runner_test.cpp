@@ -210,6 +210,17 @@ TEST_P(PosixRunnerTest, ChargesASharedPageOnce) {
     EXPECT_LT(report.peak_memory_bytes, 64U << 20);
 }
 
+// Well below the limit too, the figure counts those pages once, within a sixteenth of the limit:
+// not the four times 40 MiB that the resident sets sum to.
+TEST_P(PosixRunnerTest, FiguresASharedPageOnceBelowTheLimit) {
+    RunLimits roomy = normal_limits;
+    roomy.memory_bytes = std::uint64_t{256} << 20;
+    const RunReport report = run({adversary, "sharers", "40"}, roomy);
+    EXPECT_EQ(report.stop, RunStop::none);
+    EXPECT_GT(report.peak_memory_bytes, 40U << 20);
+    EXPECT_LT(report.peak_memory_bytes, 80U << 20);
+}
+
 // Either capture, one byte past the cap, stops the run; the output file keeps that byte.
 TEST_P(PosixRunnerTest, CapsEachCaptureOneBytePastTheLimit) {
     const RunReport flooded = run({fixture, "flood"});
