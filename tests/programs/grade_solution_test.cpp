@@ -1024,14 +1024,14 @@ TEST_F(GradeSolutionIsolation, ForksPastTheProcessLimitFail) {
     }
 }
 
-// Four forked processes that share 40 MiB under a limit of 64 are charged the pages once, also
+// Four forked processes that share 24 MiB under a limit of 64 are charged the pages once, also
 // where the grader reads their proportional sets as another user would (nobody).
 TEST_F(GradeSolutionIsolation, ASharedPageCountsOnce) {
     const Graders graders;
     for (const auto& way : graders.ways()) {
         const OpenCases cases_folder;
         const auto result = grade_as(way, cases_folder, {"--memory-limit", "64"},
-                                     {way.adversary, "sharers", "40"}, cases_folder.path());
+                                     {way.adversary, "sharers", "24"}, cases_folder.path());
         EXPECT_NE(result.standard_output.find(both_accepted), std::string::npos)
             << way.name << ": " << result.standard_output << result.standard_error;
     }
