@@ -63,15 +63,6 @@ std::optional<std::string> unescaped(std::string_view text) {
     return out;
 }
 
-std::optional<std::uint64_t> number(std::string_view text) {
-    std::uint64_t value = 0;
-    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // The lines of the text, each "KEY VALUE".
 class PlanReader {
 public:
@@ -224,16 +215,17 @@ std::optional<RunPlan> decode_plan(std::string_view text) {
                                                       : nullptr;
         if (limit != nullptr) {
             const std::size_t space = value.find(' ');
-            const auto soft = number(value.substr(0, space));
-            const auto hard = space == std::string_view::npos ? std::nullopt
-                                                              : number(value.substr(space + 1));
+            const auto soft = plan_number(value.substr(0, space));
+            const auto hard = space == std::string_view::npos
+                                  ? std::nullopt
+                                  : plan_number(value.substr(space + 1));
             if (!soft || !hard) {
                 return std::nullopt;
             }
             *limit = {*soft, *hard};
             continue;
         }
-        const auto figure = number(value);
+        const auto figure = plan_number(value);
         if (!figure) {
             return std::nullopt;
         }

@@ -437,15 +437,6 @@ std::vector<std::string_view> split(std::string_view line) {
     }
 }
 
-std::optional<std::uint64_t> number(std::string_view text) {
-    std::uint64_t value = 0;
-    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 } // namespace
 
 std::vector<MountEntry> parse_mount_table(std::string_view text) {
@@ -526,22 +517,31 @@ std::optional<ViewStep> decode_view_step(std::string_view line,
         if (text == "-1") {
             return -1;
         }
-        const auto value = number(text);
+        const auto value = plan_number(text);
         return value && *value < 1U << 20 ? std::optional<int>(static_cast<int>(*value))
                                           : std::nullopt;
     };
     const auto source = index(fields[3]);
     const auto upper = index(fields[4]);
     const auto work = index(fields[5]);
-    const auto bytes = number(fields[6]);
-    const auto inodes = number(fields[7]);
-    const auto mode = number(fields[8]);
+    const auto bytes = plan_number(fields[6]);
+    const auto inodes = plan_number(fields[7]);
+    const auto mode = plan_number(fields[8]);
     if (kind == std::end(kind_names) || !path || !target || !source || !upper || !work ||
         !bytes || !inodes || !mode || *mode > 07777) {
         return std::nullopt;
     }
     return ViewStep{kind->first, std::move(*path), std::move(*target), *source, *upper, *work,
                     *bytes, *inodes, static_cast<std::uint32_t>(*mode)};
+}
+
+std::optional<std::uint64_t> plan_number(std::string_view text) {
+    std::uint64_t value = 0;
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || parsed.ec != std::errc() || parsed.ptr != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 } // namespace cases

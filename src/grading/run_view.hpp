@@ -103,4 +103,7 @@ std::string encode_view_step(const ViewStep& step, std::string (*escape)(std::st
 std::optional<ViewStep> decode_view_step(std::string_view line,
                                          std::optional<std::string> (*unescape)(std::string_view));
 
+// A whole unsigned decimal number as the plan text writes it; none for anything else.
+std::optional<std::uint64_t> plan_number(std::string_view text);
+
 } // namespace cases
