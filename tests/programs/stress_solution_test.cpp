@@ -45,6 +45,19 @@ bool is_figure(std::string_view text) {
     return !text.empty() && text.find_first_not_of("0123456789.") == std::string_view::npos;
 }
 
+// Standard error without the isolation line and the progress notes, which a slow machine gives
+// any run of more than 10 s: what else the program said.
+std::string without_notes(const std::string& standard_error) {
+    std::istringstream lines(without_isolation_warning(standard_error));
+    std::string rest;
+    for (std::string line; std::getline(lines, line);) {
+        if (!(line.starts_with("stress-solution: ") && line.ends_with(" tries/s"))) {
+            rest += line + "\n";
+        }
+    }
+    return rest;
+}
+
 // The report's lines without the figures of a run that end them (", 0.01 s, 1.5 MiB"): the part
 // that depends on the seed alone.
 std::vector<std::string> without_figures(const std::vector<std::string>& lines) {
@@ -113,7 +126,7 @@ TEST_P(StressSolutionFinds, ShrinksKeepsAndGradesIt) {
     arguments.insert(arguments.end(), {"--", stress_fixture, row.fault});
     const auto result = run_program(stress_solution, RunOptions(kept.path(), arguments));
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(without_isolation_warning(result.standard_error), "");
+    EXPECT_EQ(without_notes(result.standard_error), "");
 
     const auto lines = lines_of(result.standard_output);
     EXPECT_EQ(lines.front(), "seed 1, 300 tries");
@@ -193,7 +206,7 @@ TEST(StressSolution, ACorrectSolutionPassesAndNothingIsKept) {
                                                   kept.path().string(), solve_case}));
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.standard_output, "seed 5, 200 tries\nall 200 tries passed\n");
-    EXPECT_EQ(without_isolation_warning(result.standard_error), "");
+    EXPECT_EQ(without_notes(result.standard_error), "");
     EXPECT_TRUE(kept.names().empty());
 }
 
