@@ -288,8 +288,10 @@ int run_as_init(const cases::RunPlan& plan) {
         set_up_namespaces();
         // Through the machine's /proc, before the view makes it read-only.
         unbounded = cases::bound_namespace_memory(plan.shared_memory_bytes) ? 0 : errno;
-        if (const auto failed = cases::apply_view(plan.view)) {
-            fail(step_of(failed->kind), failed->error);
+        for (const auto* steps : {&plan.view.prepared, &plan.view.per_run}) {
+            if (const auto failed = cases::apply_view(*steps)) {
+                fail(step_of(failed->kind), failed->error);
+            }
         }
     }
     // A session keyring of its own, empty: the caller's keys are not the run's to read, and what

@@ -1,6 +1,7 @@
-// The run's view of the system as a list of mount steps, planned apart from the system calls that
+// The run's view of the system as lists of mount steps, planned apart from the system calls that
 // carry them out (run_view_linux.cpp), so that what a run sees can be read and tested as a plain
-// value. The run's root is built from what it needs: the system's programs and libraries, a
+// value. Most of the view is the same for every run of a runner: it is prepared once, read-only,
+// and each run gets a copy of it with only what must be new for it mounted on top. The run's root is built from what it needs: the system's programs and libraries, a
 // minimal /dev, its own /proc, private /tmp and /dev/shm, the caller's folder behind a private
 // writable layer, and what the command names; the cases folder and the scratch space are covered
 // wherever they would show, a second mount of their file system included.
@@ -14,9 +15,9 @@
 
 namespace cases {
 
-// One step, one system call. Paths are absolute paths of the run's view; up to `enter_stage` they
-// are the machine's own, from there on in the root being built (the stage), until `pivot` makes
-// it the root.
+// One step, one system call. Paths are absolute paths of the run's view; in the prepared steps, up
+// to `enter_stage` they are the machine's own, from there on in the root being built (the stage),
+// until `pivot` makes it the root; the per-run steps' are paths of the prepared view.
 struct ViewStep {
     enum class Kind {
         private_mounts, // nothing mounted from here on reaches the machine
@@ -92,7 +93,18 @@ inline constexpr const char* stage_path = "/tmp";
 // cost the machine no more than the folder's size allows.
 std::uint64_t inode_cap(std::uint64_t bytes);
 
-std::vector<ViewStep> plan_view(const ViewRequest& request);
+struct ViewPlan {
+    // Made once per runner and view: nothing a run writes to, everything read-only at its end.
+    std::vector<ViewStep> prepared;
+    // Made in each run's copy of the prepared view: its /proc, its private folders and the
+    // caller's folder's layer, what shows in those (the covers and what is bound back), their
+    // read-only steps. Its sources are opened first, from the prepared view, which shows them.
+    std::vector<ViewStep> per_run;
+
+    bool operator==(const ViewPlan&) const = default;
+};
+
+ViewPlan plan_view(const ViewRequest& request);
 
 // One line per step, as a reader follows them.
 std::string describe_view(const std::vector<ViewStep>& steps);

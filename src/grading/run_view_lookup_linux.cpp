@@ -69,10 +69,9 @@ std::optional<std::string> installation_prefix(const std::vector<std::string>& c
 
 } // namespace
 
-std::vector<ViewStep> look_up_view(const std::filesystem::path& folder,
-                                   const std::vector<std::filesystem::path>& hidden,
-                                   const std::vector<std::string>& command,
-                                   std::uint64_t folder_bytes) {
+ViewPlan look_up_view(const std::filesystem::path& folder,
+                      const std::vector<std::filesystem::path>& hidden,
+                      const std::vector<std::string>& command, std::uint64_t folder_bytes) {
     ViewRequest request;
     for (const char* entry : system_entries) {
         const std::string path = std::string("/") + entry;
