@@ -18,6 +18,7 @@ constexpr std::pair<Kind, const char*> kind_names[] = {
     {Kind::file, "file"},
     {Kind::link, "link"},
     {Kind::bind, "bind"},
+    {Kind::lower, "lower"},
     {Kind::tmpfs, "tmpfs"},
     {Kind::cover, "cover"},
     {Kind::cover_file, "cover-file"},
@@ -256,8 +257,8 @@ private:
         regions_.push_back(std::move(region));
     }
 
-    int keep(const std::string& path) {
-        add({Kind::keep, path});
+    int keep(const std::string& path, const std::string& identity = {}) {
+        add({Kind::keep, path, identity});
         return kept_++;
     }
 
@@ -282,7 +283,7 @@ private:
     void keep_sources() {
         for (const NamedPath& entry : request_.system) {
             if (entry.kind == PathKind::folder) {
-                system_sources_.push_back(keep(entry.path));
+                system_sources_.push_back(keep(entry.path, entry.identity));
             } else {
                 system_sources_.push_back(-1);
             }
@@ -293,7 +294,7 @@ private:
         null_source_ = device_sources_.front();
         proc_source_ = keep("/proc");
         if (caller_shown() && !caller_covered()) {
-            caller_source_ = keep(request_.caller_folder);
+            caller_source_ = keep(request_.caller_folder, request_.caller_identity);
         }
         for (const NamedPath& entry : request_.named) {
             // A socket or FIFO it names (a setter's own channel to the run) comes along too.
@@ -307,7 +308,7 @@ private:
                 });
             if (bindable && !seen && !in_system && entry.path != "/" &&
                 !at_or_under("/dev", entry.path) && !at_or_under("/proc", entry.path)) {
-                named_.push_back({entry, keep(entry.path)});
+                named_.push_back({entry, keep(entry.path, entry.identity)});
             }
         }
     }
@@ -339,6 +340,10 @@ private:
         add({Kind::link, "/dev/stdout", "/proc/self/fd/1"});
         add({Kind::link, "/dev/stderr", "/proc/self/fd/2"});
         add({Kind::folder, "/dev/shm"});
+        if (caller_source_ >= 0) {
+            add({Kind::folder, lower_path});
+            add({Kind::lower, lower_path, {}, caller_source_});
+        }
         add_region({"/dev", Region::Shows::nothing});
     }
 
@@ -370,7 +375,7 @@ private:
             make_parents(folder, "/tmp");
             add({Kind::folder, folder});
         }
-        const int lower = caller_covered() ? -1 : run_source(folder);
+        const int lower = caller_covered() ? -1 : run_source(lower_path);
         const std::uint64_t bytes = request_.folder_bytes;
         mount_fresh(folder);
         add({Kind::tmpfs, folder, {}, -1, -1, -1, bytes, inode_cap(bytes), 0755});
@@ -410,10 +415,11 @@ private:
                         continue;
                     }
                     made.push_back(place);
+                    const std::string identity = per_run() ? std::string() : hidden.identity;
                     if (hidden.kind == PathKind::folder) {
-                        add({Kind::cover, place, {}, -1, -1, -1, 4096, 64, 0755});
+                        add({Kind::cover, place, identity, -1, -1, -1, 4096, 64, 0755});
                     } else {
-                        add({Kind::cover_file, place, {},
+                        add({Kind::cover_file, place, identity,
                              per_run() ? run_source("/dev/null") : null_source_});
                     }
                     covers_.push_back(place);
@@ -557,7 +563,7 @@ std::string describe_view(const std::vector<ViewStep>& steps) {
         if (step.kind == Kind::link) {
             text += " -> " + step.target;
         }
-        if (step.kind == Kind::bind || step.kind == Kind::cover_file ||
+        if (step.kind == Kind::bind || step.kind == Kind::lower || step.kind == Kind::cover_file ||
             step.kind == Kind::overlay) {
             text += " from #" + std::to_string(step.source);
         }

@@ -28,6 +28,8 @@ struct ViewStep {
         file,           // makes the empty file `path`, a place to bind a file onto
         link,           // a symbolic link at `path` to `target`
         bind,           // kept source `source` at `path`, with what is mounted below it
+        lower,          // kept source `source` at `path` alone: an overlay's lower layer, which
+                        // the kernel refuses where a locked mount lies below it
         tmpfs,          // a fresh file system in memory at `path`: `bytes`, `inodes`, `mode`
         cover,          // an empty tmpfs over the folder `path`, if there is one
         cover_file,     // kept `source` (/dev/null) over the file `path`, if there is one
@@ -39,6 +41,8 @@ struct ViewStep {
     };
     Kind kind;
     std::string path;
+    // Of a link, where it points; of a keep or a cover of the prepared steps, the file the lookup
+    // found at `path` ("DEVICE:INODE"): a view prepared from another file there is another view.
     std::string target = {};
     int source = -1;
     int upper = -1;
@@ -66,6 +70,7 @@ enum class PathKind { missing, folder, file, link, other };
 struct NamedPath {
     std::string path; // absolute, without symbolic links
     PathKind kind;
+    std::string identity = {}; // "DEVICE:INODE", where it is there
 };
 
 struct ViewRequest {
@@ -74,6 +79,7 @@ struct ViewRequest {
     std::vector<NamedPath> system;
     std::vector<std::string> link_targets;
     std::string caller_folder; // absolute, without symbolic links; the run's current folder
+    std::string caller_identity; // as NamedPath's
     std::vector<NamedPath> hidden; // the cases folder and the scratch space
     std::vector<NamedPath> named;  // what the command names by a path, its program first
     std::vector<MountEntry> mounts;
@@ -88,6 +94,9 @@ inline constexpr const char* run_devices[] = {"null", "zero", "full", "random", 
 
 // The stage, on the machine: an empty folder that every system has.
 inline constexpr const char* stage_path = "/tmp";
+// Where the prepared view keeps the caller's folder alone, for each run's layer over it: below
+// the run's own /dev/shm, so that no run sees it.
+inline constexpr const char* lower_path = "/dev/shm/caller";
 
 // The inodes a private folder of `bytes` may hold: a page's worth each, so that empty files
 // cost the machine no more than the folder's size allows.

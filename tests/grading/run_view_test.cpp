@@ -87,6 +87,7 @@ void apply(const std::vector<ViewStep>& steps, std::vector<Mount>& mounts) {
             mount({step.path, "proc", "", true});
             break;
         case Kind::bind:
+        case Kind::lower:
         case Kind::overlay: {
             const std::string& source = kept.at(step.source).what;
             if (source.starts_with("machine ")) {
@@ -141,6 +142,7 @@ TEST(RunView, ShowsWhatTheRunNeedsAndCoversTheCases) {
           {"/home/other/.ssh/id", {"built", false}},
           {"/tmp/grade-x/output", {"built", true}},
           {"/dev/shm/x", {"built", true}},
+          {"/dev/shm/caller/cases/.1.out", {"built", true}},
           {"/proc/sys/kernel/core_pattern", {"proc", false}}}},
         {"cases and caller under /tmp",
          "/tmp/t",
@@ -206,6 +208,40 @@ TEST(RunView, ShowsWhatTheRunNeedsAndCoversTheCases) {
             EXPECT_TRUE(mount.read_only) << row.name << ": " << mount.point << " is writable in "
                                          << "the prepared view\n" << describe_view(plan.prepared);
         }
+    }
+}
+
+// A runner's spawner keeps a prepared view for the runs to come: where the cases folder, the
+// caller's folder or a file the command names is another file than when the view was prepared
+// (made anew at its path), the view must be another, or a cover would lie on a file that is gone.
+TEST(RunView, AFileMadeAnewAtItsPathMakesAnotherPreparedView) {
+    ViewRequest request;
+    request.system = merged_system;
+    request.link_targets = {"", "usr/bin", ""};
+    request.caller_folder = "/home/setter";
+    request.caller_identity = "8:1:10";
+    request.hidden = {{"/home/setter/cases", PathKind::folder, "8:1:11"},
+                      {"/usr/share/scratch", PathKind::folder, "8:1:12"}};
+    request.named = {{"/opt/judge/solution", PathKind::file, "8:1:13"}};
+    request.folder_bytes = 64 << 20;
+    const ViewPlan before = plan_view(request);
+    EXPECT_EQ(plan_view(request), before) << "the same files, the same view";
+    const struct {
+        const char* name;
+        std::string* identity;
+    } table[] = {
+        {"the cases folder", &request.hidden[0].identity},
+        {"the scratch space", &request.hidden[1].identity},
+        {"the caller's folder", &request.caller_identity},
+        {"the command", &request.named[0].identity},
+    };
+    for (const auto& row : table) {
+        const std::string kept = *row.identity;
+        *row.identity = "8:1:99";
+        const ViewPlan after = plan_view(request);
+        EXPECT_NE(after.prepared, before.prepared) << row.name;
+        EXPECT_EQ(after.per_run, before.per_run) << row.name;
+        *row.identity = kept;
     }
 }
 
