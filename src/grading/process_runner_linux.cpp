@@ -247,7 +247,7 @@ public:
         // An isolated run starts in the caller's folder behind a private layer; a run without
         // isolation would write into the caller's folder itself, so it starts in its own working
         // folder, with the command's paths taken from the caller's.
-        const bool from_caller_folder = isolated_ && !request.caller_folder.empty();
+        const bool from_caller_folder = !uses_working_folder(request);
         plan.working_folder = std::filesystem::absolute(from_caller_folder ? request.caller_folder
                                                                            : request.working_folder)
                                   .string();
@@ -291,6 +291,10 @@ public:
         report.error_size = captures.error_size();
         report.error_start = captures.error_start();
         return report;
+    }
+
+    bool uses_working_folder(const RunRequest& request) const override {
+        return !isolated_ || request.caller_folder.empty();
     }
 
     void stop_if_interrupted() override {

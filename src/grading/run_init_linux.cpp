@@ -22,6 +22,7 @@
 #include <linux/keyctl.h>
 #include <linux/securebits.h>
 #include <net/if.h>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -139,10 +140,12 @@ bool set_limit(int resource, cases::KernelLimit limit) {
 // The command is root in the run's namespace, as the init is, but holds none of its capabilities
 // and can gain none: it cannot undo the view (unmount a cover, remount the system writable).
 bool drop_capabilities() {
-    for (int capability = 0; capability <= 63; ++capability) {
-        if (::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0 && errno != EINVAL) {
-            return false;
-        }
+    // The kernel numbers its capabilities from 0 without a gap: the first it does not know ends
+    // them.
+    for (int capability = 0; ::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) == 0; ++capability) {
+    }
+    if (errno != EINVAL) {
+        return false;
     }
     constexpr unsigned long locked_bits = SECBIT_NOROOT | SECBIT_NOROOT_LOCKED |
                                           SECBIT_NO_SETUID_FIXUP | SECBIT_NO_SETUID_FIXUP_LOCKED |
@@ -151,6 +154,32 @@ bool drop_capabilities() {
     return ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) == 0 &&
            ::prctl(PR_SET_SECUREBITS, locked_bits, 0, 0, 0) == 0 &&
            ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
+}
+
+// The command's filter (run_memory_bounds_linux.hpp), made once before the first fork: by the
+// spawner for all its runs.
+struct CommandFilter {
+    std::optional<std::vector<sock_filter>> program;
+    int error = 0;
+};
+
+const CommandFilter& command_filter() {
+    static const CommandFilter filter = [] {
+        CommandFilter made;
+        made.program = cases::unbounded_memory_filter();
+        made.error = made.program ? 0 : errno;
+        return made;
+    }();
+    return filter;
+}
+
+bool refuse_unbounded_memory() {
+    const CommandFilter& filter = command_filter();
+    if (!filter.program) {
+        errno = filter.error;
+        return false;
+    }
+    return cases::refuse_unbounded_memory(*filter.program);
 }
 
 // Why the command did not reach its exec, sent back to the init through a pipe.
@@ -240,7 +269,7 @@ bool enter_groups() {
     for (const int signal : {SIGPIPE, SIGXFSZ, SIGXCPU, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         ::signal(signal, SIG_DFL);
     }
-    if (plan.isolated && !(drop_capabilities() && cases::refuse_unbounded_memory())) {
+    if (plan.isolated && !(drop_capabilities() && refuse_unbounded_memory())) {
         fail_command(Step::exec, exec_report);
     }
     if (!plan.isolated) {
@@ -298,6 +327,9 @@ int run_as_init(const cases::RunPlan& plan) {
             Step::keyring);
     // Nothing of the run may look through this process at the grader's folders or descriptors.
     ::prctl(PR_SET_DUMPABLE, 0);
+    if (plan.isolated) {
+        command_filter();
+    }
     if (plan.command.empty()) {
         Record probed;
         probed.kind = RecordKind::ended;
@@ -421,6 +453,7 @@ int serve_runs() {
         return 1;
     }
     cases::bound_network_memory();
+    command_filter();
     static char plan_text[1 << 20];
     for (;;) {
         int descriptors[cases::run_init::request_descriptor_count];

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <linux/filter.h>
+#include <optional>
+#include <vector>
 
 namespace cases {
 
@@ -17,10 +20,14 @@ bool bound_namespace_memory(std::uint64_t shared_bytes);
 // share). False with errno set where the kernel refuses.
 bool bound_network_memory();
 
-// For the command's process, once it cannot gain privileges: a filter that refuses memfd_create
-// and memfd_secret (ENOSYS, so that a runtime falls back to a file in the capped /dev/shm),
-// io_uring_setup (ENOSYS) and setting a socket's buffer sizes (EPERM). False with errno set where
-// it cannot be installed.
-bool refuse_unbounded_memory();
+// A filter that refuses memfd_create and memfd_secret (ENOSYS, so that a runtime falls back to a
+// file in the capped /dev/shm), io_uring_setup (ENOSYS) and setting a socket's buffer sizes
+// (EPERM), as the kernel's program: made by libseccomp once, for every command the spawner's inits
+// start. None with errno set where it cannot be made.
+std::optional<std::vector<sock_filter>> unbounded_memory_filter();
+
+// For the command's process, once it cannot gain privileges: the filter installed. Async-signal-
+// safe. False with errno set where the kernel refuses it.
+bool refuse_unbounded_memory(const std::vector<sock_filter>& filter);
 
 } // namespace cases
