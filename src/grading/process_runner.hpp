@@ -61,7 +61,9 @@ class ProcessRunner {
 public:
     virtual ~ProcessRunner() = default;
 
-    // Runs the command to its end or its stop; when it returns, no process of the run is left.
+    // Runs the command to its end or its stop; when it returns, no process of the run is left
+    // but, for an isolated run, its init, which has reaped all of it and only exits: the next run
+    // starts once it is gone.
     // Throws Failure if the command cannot be started at all.
     virtual RunReport run(const RunRequest& request) = 0;
 

@@ -22,7 +22,6 @@
 #include <linux/keyctl.h>
 #include <linux/securebits.h>
 #include <net/if.h>
-#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -156,30 +155,14 @@ bool drop_capabilities() {
            ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
 }
 
-// The command's filter (run_memory_bounds_linux.hpp), made once before the first fork: by the
-// spawner for all its runs.
-struct CommandFilter {
-    std::optional<std::vector<sock_filter>> program;
-    int error = 0;
-};
+// Why the spawner could not put the filter of calls (run_memory_bounds_linux.hpp) on itself, 0
+// where it did: every init it starts and every command inherit it, and the kernel compiles it
+// once, not for each run. An init without a spawner has none.
+int filter_error = ENOSYS;
 
-const CommandFilter& command_filter() {
-    static const CommandFilter filter = [] {
-        CommandFilter made;
-        made.program = cases::unbounded_memory_filter();
-        made.error = made.program ? 0 : errno;
-        return made;
-    }();
-    return filter;
-}
-
-bool refuse_unbounded_memory() {
-    const CommandFilter& filter = command_filter();
-    if (!filter.program) {
-        errno = filter.error;
-        return false;
-    }
-    return cases::refuse_unbounded_memory(*filter.program);
+bool filtered() {
+    errno = filter_error;
+    return filter_error == 0;
 }
 
 // Why the command did not reach its exec, sent back to the init through a pipe.
@@ -269,7 +252,7 @@ bool enter_groups() {
     for (const int signal : {SIGPIPE, SIGXFSZ, SIGXCPU, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         ::signal(signal, SIG_DFL);
     }
-    if (plan.isolated && !(drop_capabilities() && refuse_unbounded_memory())) {
+    if (plan.isolated && !(drop_capabilities() && filtered())) {
         fail_command(Step::exec, exec_report);
     }
     if (!plan.isolated) {
@@ -327,9 +310,6 @@ int run_as_init(const cases::RunPlan& plan) {
             Step::keyring);
     // Nothing of the run may look through this process at the grader's folders or descriptors.
     ::prctl(PR_SET_DUMPABLE, 0);
-    if (plan.isolated) {
-        command_filter();
-    }
     if (plan.command.empty()) {
         Record probed;
         probed.kind = RecordKind::ended;
@@ -453,7 +433,7 @@ int serve_runs() {
         return 1;
     }
     cases::bound_network_memory();
-    command_filter();
+    filter_error = cases::refuse_unbounded_memory() ? 0 : errno;
     static char plan_text[1 << 20];
     for (;;) {
         int descriptors[cases::run_init::request_descriptor_count];

@@ -4,14 +4,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
-#include <linux/seccomp.h>
 #include <seccomp.h>
 #include <string>
-#include <sys/mman.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace cases {
@@ -55,11 +51,11 @@ static scmp_arg_cmp argument_equal(unsigned index, scmp_datum_t value) {
     return scmp_arg_cmp{index, SCMP_CMP_EQ, value, 0};
 }
 
-std::optional<std::vector<sock_filter>> unbounded_memory_filter() {
+bool refuse_unbounded_memory() {
     const scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
     if (filter == nullptr) {
         errno = ENOMEM;
-        return std::nullopt;
+        return false;
     }
     int result = 0;
     for (const char* name : {"memfd_create", "memfd_secret", "io_uring_setup"}) {
@@ -76,46 +72,15 @@ std::optional<std::vector<sock_filter>> unbounded_memory_filter() {
                                               2, arguments);
         }
     }
-    // The library writes the program to a descriptor only: a file in memory, read back whole.
-    std::string program;
-    const int file = result == 0 ? ::memfd_create("seccomp filter", MFD_CLOEXEC) : -1;
-    if (result == 0 && file < 0) {
-        result = -errno;
-    }
     if (result == 0) {
-        result = ::seccomp_export_bpf(filter, file);
-    }
-    if (result == 0 && ::lseek(file, 0, SEEK_SET) != 0) {
-        result = -errno;
-    }
-    char chunk[4096];
-    for (::ssize_t got = 0; result == 0 && (got = ::read(file, chunk, sizeof chunk)) != 0;) {
-        if (got < 0 && errno != EINTR) {
-            result = -errno;
-        } else if (got > 0) {
-            program.append(chunk, static_cast<std::size_t>(got));
-        }
-    }
-    if (file >= 0) {
-        ::close(file);
+        result = ::seccomp_load(filter);
     }
     ::seccomp_release(filter);
-    if (result == 0 && (program.empty() || program.size() % sizeof(sock_filter) != 0)) {
-        result = -EINVAL;
-    }
     if (result != 0) {
         errno = -result;
-        return std::nullopt;
+        return false;
     }
-    std::vector<sock_filter> instructions(program.size() / sizeof(sock_filter));
-    std::memcpy(instructions.data(), program.data(), program.size());
-    return instructions;
-}
-
-bool refuse_unbounded_memory(const std::vector<sock_filter>& filter) {
-    const sock_fprog program{static_cast<unsigned short>(filter.size()),
-                             const_cast<sock_filter*>(filter.data())};
-    return ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+    return true;
 }
 
 } // namespace cases
