@@ -10,9 +10,9 @@
 namespace cases {
 
 // Limits of the IPC namespace the caller is in (the run's own: its init's), System V shared
-// memory to `shared_bytes` in all and removed as soon as no process maps it. Needs the caller's
-// /proc/sys writable. False with errno set where the kernel refuses one.
-bool bound_namespace_memory(std::uint64_t shared_bytes);
+// memory to `shared_bytes` in all and removed as soon as no process maps it, set through `proc`, a
+// descriptor of a writable /proc. False with errno set where the kernel refuses one.
+bool bound_namespace_memory(int proc, std::uint64_t shared_bytes);
 
 // The TCP buffers of the network namespace the caller is in (the spawner's, which its runs
 // share). False with errno set where the kernel refuses.
