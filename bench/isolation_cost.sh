@@ -3,9 +3,10 @@
 # solution (every run in fresh namespaces of its own), against 100 runs of the same solution each
 # in a fresh bubblewrap sandbox started by hand, and 100 bare runs from a shell loop. The three
 # take turns, round after round, so that a change of the machine's load falls on all of them;
-# reports min and median of each and the ratio of the grader to bubblewrap. Set OLD_GRADER to
-# a grade-solution of another build to time it too. Needs bwrap; run `cmake --workflow --preset
-# test` first.
+# reports min and median of each and the ratio of the grader to bubblewrap. The grader grades the
+# same cases with --jobs 4 too (-j4). Set OLD_GRADER to a grade-solution of another build to time
+# it too, at one job and at four, with the ratios of this build to it. Needs bwrap; run `cmake
+# --workflow --preset test` first.
 set -euo pipefail
 build="$(cd "$(dirname "$0")/.." && pwd)/build/test"
 grader="$build/grade-solution"
@@ -24,7 +25,7 @@ for number in $(seq 1 100); do
     "$solution" < "$work/cases/.$number.in" > "$work/cases/.$number.out"
 done
 
-grade() { "$1" --cases "$work/cases" -- "$solution" > /dev/null; }
+grade() { "$1" --cases "$work/cases" --jobs "$2" -- "$solution" > /dev/null; }
 bubblewrap() {
     for number in $(seq 1 100); do
         bwrap --ro-bind / / --dev /dev --proc /proc --tmpfs /tmp --unshare-all --die-with-parent \
@@ -37,12 +38,14 @@ bare() {
     done
 }
 
-variants=(grade-solution bubblewrap bare)
-[ -n "${OLD_GRADER:-}" ] && variants+=(old-grader)
+variants=(grade-solution grade-solution-j4 bubblewrap bare)
+[ -n "${OLD_GRADER:-}" ] && variants+=(old-grader old-grader-j4)
 run_variant() {
     case $1 in
-    grade-solution) grade "$grader" ;;
-    old-grader) grade "$OLD_GRADER" ;;
+    grade-solution) grade "$grader" 1 ;;
+    grade-solution-j4) grade "$grader" 4 ;;
+    old-grader) grade "$OLD_GRADER" 1 ;;
+    old-grader-j4) grade "$OLD_GRADER" 4 ;;
     bubblewrap) bubblewrap ;;
     bare) bare ;;
     esac
@@ -62,5 +65,13 @@ printf '%-16s %12s %12s   (100 runs, %d rounds, microseconds)\n' variant min med
 for variant in "${variants[@]}"; do
     printf '%-16s %12d %12d\n' "$variant" "$(least "$work/$variant.times")" "$(median "$work/$variant.times")"
 done
-awk -v g="$(median "$work/grade-solution.times")" -v b="$(median "$work/bubblewrap.times")" \
-    'BEGIN { printf "grade-solution / bubblewrap (medians): %.2f\n", g / b }'
+ratio() {
+    awk -v a="$(least "$work/$1.times")" -v b="$(least "$work/$2.times")" \
+        -v c="$(median "$work/$1.times")" -v d="$(median "$work/$2.times")" -v name="$1 / $2" \
+        'BEGIN { printf "%-36s min %.2f   median %.2f\n", name, a / b, c / d }'
+}
+ratio grade-solution bubblewrap
+if [ -n "${OLD_GRADER:-}" ]; then
+    ratio grade-solution old-grader
+    ratio grade-solution-j4 old-grader-j4
+fi

@@ -250,7 +250,7 @@ public:
         // An isolated run starts in the caller's folder behind a private layer; a run without
         // isolation would write into the caller's folder itself, so it starts in its own working
         // folder, with the command's paths taken from the caller's.
-        const bool from_caller_folder = isolated_ && !request.caller_folder.empty();
+        const bool from_caller_folder = !uses_working_folder(request);
         plan.working_folder = std::filesystem::absolute(from_caller_folder ? request.caller_folder
                                                                            : request.working_folder)
                                   .string();
@@ -270,6 +270,7 @@ public:
         Pipe report_pipe;
         Pipe control_pipe;
         std::optional<StartedInit> init;
+        await_ending();
         groups_->start_run(request.limits.processes, request.limits.memory_bytes);
         if (isolated_) {
             init = spawner_->start(encode_plan(plan),
@@ -291,9 +292,16 @@ public:
         control_pipe.read.close();
         captures.close_run_ends();
         RunReport report = watch(*init, report_pipe.read, control_pipe.write, captures, request);
+        if (isolated_) {
+            ending_ = std::move(init);
+        }
         report.error_size = captures.error_size();
         report.error_start = captures.error_start();
         return report;
+    }
+
+    bool uses_working_folder(const RunRequest& request) const override {
+        return !isolated_ || request.caller_folder.empty();
     }
 
     void stop_if_interrupted() override {
@@ -346,6 +354,9 @@ private:
                         failed = record;
                     } else {
                         ended = record;
+                        if (isolated_) {
+                            break; // all of the run is reaped: the init only exits now
+                        }
                     }
                 } else if (got <= 0) {
                     report_read.close();
@@ -406,7 +417,9 @@ private:
                 ask_end(state.stop);
             }
         }
-        reap(init);
+        if (!ended || !isolated_) {
+            reap(init);
+        }
         if (!isolated_) {
             groups_->kill_left();
         }
@@ -462,6 +475,20 @@ private:
         }
     }
 
+    // Until the last isolated run's init is gone. It reports the end of its run once every
+    // process of the run is reaped, but the kernel takes a millisecond and more to tear down its
+    // namespaces (its mounts, their files in memory) before it is gone: the runner judges the
+    // run meanwhile, and the next run starts after it, so that nothing of one run meets the next
+    // in the run groups.
+    void await_ending() {
+        if (ending_) {
+            pollfd gone{ending_->pidfd.get(), POLLIN, 0};
+            while (::poll(&gone, 1, -1) < 0 && errno == EINTR) {
+            }
+            ending_.reset();
+        }
+    }
+
     // The run groups' descriptors, as the init gets them from 6 on; -1 for each it has not.
     GroupDescriptors group_descriptors() const {
         GroupDescriptors descriptors = {-1, -1, -1};
@@ -477,6 +504,7 @@ private:
     std::string memory_unbounded_;
     std::unique_ptr<RunGroups> groups_;
     std::unique_ptr<Spawner> spawner_;
+    std::optional<StartedInit> ending_; // the last isolated run's init, see await_ending
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "grading/run_memory_bounds_linux.hpp"
 #include "grading/run_plan.hpp"
 #include "grading/run_view_linux.hpp"
+#include "grading/run_view_prepared_linux.hpp"
 #include "system/kernel_setting_linux.hpp"
 
 #include <cerrno>
@@ -118,13 +119,13 @@ Step step_of(cases::ViewStep::Kind kind) {
 
 // The run's own namespaces, made with the init: its user mapped as root, as the spawner's is (the
 // caller's user outside); no user namespace below it, in which the command would hold every
-// capability again (the limit is this namespace's, whatever /proc shows).
-void set_up_namespaces() {
-    require(cases::write_kernel_setting("/proc/self/setgroups", "deny") &&
-                cases::write_kernel_setting("/proc/self/uid_map", cases::id_map_line(0)) &&
-                cases::write_kernel_setting("/proc/self/gid_map", cases::id_map_line(0)),
+// capability again (the limit is this namespace's, whatever /proc shows). Through `proc`.
+void set_up_namespaces(int proc) {
+    require(cases::write_kernel_setting(proc, "self/setgroups", "deny") &&
+                cases::write_kernel_setting(proc, "self/uid_map", cases::id_map_line(0)) &&
+                cases::write_kernel_setting(proc, "self/gid_map", cases::id_map_line(0)),
             Step::user_map);
-    require(cases::write_kernel_setting("/proc/sys/user/max_user_namespaces", "0"),
+    require(cases::write_kernel_setting(proc, "sys/user/max_user_namespaces", "0"),
             Step::nested_namespaces);
 }
 
@@ -139,10 +140,12 @@ bool set_limit(int resource, cases::KernelLimit limit) {
 // The command is root in the run's namespace, as the init is, but holds none of its capabilities
 // and can gain none: it cannot undo the view (unmount a cover, remount the system writable).
 bool drop_capabilities() {
-    for (int capability = 0; capability <= 63; ++capability) {
-        if (::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0 && errno != EINVAL) {
-            return false;
-        }
+    // The kernel numbers its capabilities from 0 without a gap: the first it does not know ends
+    // them.
+    for (int capability = 0; ::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) == 0; ++capability) {
+    }
+    if (errno != EINVAL) {
+        return false;
     }
     constexpr unsigned long locked_bits = SECBIT_NOROOT | SECBIT_NOROOT_LOCKED |
                                           SECBIT_NO_SETUID_FIXUP | SECBIT_NO_SETUID_FIXUP_LOCKED |
@@ -151,6 +154,16 @@ bool drop_capabilities() {
     return ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) == 0 &&
            ::prctl(PR_SET_SECUREBITS, locked_bits, 0, 0, 0) == 0 &&
            ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
+}
+
+// Why the spawner could not put the filter of calls (run_memory_bounds_linux.hpp) on itself, 0
+// where it did: every init it starts and every command inherit it, and the kernel compiles it
+// once, not for each run. An init without a spawner has none.
+int filter_error = ENOSYS;
+
+bool filtered() {
+    errno = filter_error;
+    return filter_error == 0;
 }
 
 // Why the command did not reach its exec, sent back to the init through a pipe.
@@ -240,7 +253,7 @@ bool enter_groups() {
     for (const int signal : {SIGPIPE, SIGXFSZ, SIGXCPU, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         ::signal(signal, SIG_DFL);
     }
-    if (plan.isolated && !(drop_capabilities() && cases::refuse_unbounded_memory())) {
+    if (plan.isolated && !(drop_capabilities() && filtered())) {
         fail_command(Step::exec, exec_report);
     }
     if (!plan.isolated) {
@@ -271,8 +284,9 @@ void end_run(const cases::RunPlan& plan, pid_t command) {
 }
 
 // One run as its init: the plan carried out, the command started, watched, ended and reported.
-// Returns the init's exit status.
-int run_as_init(const cases::RunPlan& plan) {
+// An isolated run's init starts in a copy of its prepared view (or with why that could not be
+// made, `prepared`) and makes the per-run part. Returns the init's exit status.
+int run_as_init(const cases::RunPlan& plan, std::optional<cases::ViewFailure> prepared) {
     note_given_groups();
     for (const int descriptor :
          {cases::run_init::report_descriptor, cases::run_init::control_descriptor,
@@ -285,10 +299,14 @@ int run_as_init(const cases::RunPlan& plan) {
     // and the probe says so.
     int unbounded = 0;
     if (plan.isolated) {
-        set_up_namespaces();
-        // Through the machine's /proc, before the view makes it read-only.
-        unbounded = cases::bound_namespace_memory(plan.shared_memory_bytes) ? 0 : errno;
-        if (const auto failed = cases::apply_view(plan.view)) {
+        const int proc = cases::run_init::spawner_proc_descriptor;
+        set_up_namespaces(proc);
+        unbounded = cases::bound_namespace_memory(proc, plan.shared_memory_bytes) ? 0 : errno;
+        ::close(proc);
+        if (prepared) {
+            fail(step_of(prepared->kind), prepared->error);
+        }
+        if (const auto failed = cases::apply_view(plan.view.per_run)) {
             fail(step_of(failed->kind), failed->error);
         }
     }
@@ -381,9 +399,11 @@ int run_as_init(const cases::RunPlan& plan) {
     return 0;
 }
 
-// Moves `descriptors` to 0, 1, 2, 4 and 5, by way of numbers above them all, so that no move
-// overwrites one still to be made, and closes every other descriptor, the spawner's socket too.
-void take_descriptors(const int (&descriptors)[cases::run_init::request_descriptor_count]) {
+// Moves `descriptors` to 0, 1, 2, 4 and 5 and `proc` to 3, by way of numbers above them all, so
+// that no move overwrites one still to be made, and closes every other descriptor, the spawner's
+// socket and its views too.
+void take_descriptors(const int (&descriptors)[cases::run_init::request_descriptor_count],
+                      int proc) {
     int moved[cases::run_init::request_descriptor_count];
     for (int index = 0; index < cases::run_init::request_descriptor_count; ++index) {
         moved[index] = ::fcntl(descriptors[index], F_DUPFD_CLOEXEC, 64);
@@ -396,10 +416,11 @@ void take_descriptors(const int (&descriptors)[cases::run_init::request_descript
             ::close(received);
         }
     }
+    const int moved_proc = ::fcntl(proc, F_DUPFD_CLOEXEC, 64);
     for (int index = 0; index < cases::run_init::request_descriptor_count; ++index) {
         ::dup2(moved[index], cases::run_init::request_targets[index]);
     }
-    ::close(cases::run_init::spawner_descriptor);
+    ::dup2(moved_proc, cases::run_init::spawner_proc_descriptor);
     ::syscall(SYS_close_range, cases::run_init::descriptor_count, ~0U, 0);
 }
 
@@ -412,7 +433,8 @@ void reply(pid_t init, int pidfd, int error) {
 // The runner's spawner: started once per runner in a user and a network namespace of its own, it
 // starts each run's init on request, in fresh user, PID, mount, IPC and UTS namespaces: nothing of
 // one run (a key in its user keyring) meets the next. The init is forked from this small process,
-// so that its command is too; no exec per run.
+// so that its command is too; no exec per run. It is forked in the run's prepared view, which it
+// copies as its mount namespace: the view is built once per runner, not for every run.
 int serve_runs() {
     // Its network namespace serves every run of the runner (one of their own costs a run a
     // millisecond and more): nothing of a run but a connection in TIME_WAIT outlives it there.
@@ -421,6 +443,9 @@ int serve_runs() {
         return 1;
     }
     cases::bound_network_memory();
+    cases::PreparedViews views;
+    const int views_error = views.start(cases::run_init::descriptor_count) ? 0 : errno;
+    filter_error = cases::refuse_unbounded_memory() ? 0 : errno;
     static char plan_text[1 << 20];
     for (;;) {
         int descriptors[cases::run_init::request_descriptor_count];
@@ -448,6 +473,12 @@ int serve_runs() {
         // The last run's init, reaped before the next starts: it counts as a process until then.
         while (::waitpid(-1, nullptr, WNOHANG) > 0) {
         }
+        std::optional<cases::ViewFailure> prepared;
+        if (views_error != 0) {
+            prepared = cases::ViewFailure{cases::ViewStep::Kind::private_mounts, views_error};
+        } else if (plan->isolated) {
+            prepared = views.enter(plan->view.prepared);
+        }
         int pidfd = -1;
         clone_args arguments{};
         arguments.flags = CLONE_PIDFD | CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNS |
@@ -458,8 +489,8 @@ int serve_runs() {
         const int start_error = init < 0 ? errno : 0;
         if (init == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            take_descriptors(descriptors);
-            ::_exit(run_as_init(*plan));
+            take_descriptors(descriptors, views.writable_proc());
+            ::_exit(run_as_init(*plan, prepared));
         }
         for (const int descriptor : descriptors) {
             ::close(descriptor);
@@ -481,5 +512,5 @@ int main(int argc, char** argv) {
     if (!plan) {
         fail(Step::plan, EINVAL);
     }
-    return run_as_init(*plan);
+    return run_as_init(*plan, std::nullopt);
 }

@@ -20,6 +20,9 @@ inline constexpr int descriptor_count = 9;
 // request is the plan as text with five descriptors, which become the init's 0, 1, 2, 4 and 5;
 // each answer a Started record with the init's pidfd.
 inline constexpr int spawner_descriptor = 3;
+// A run's init started by the spawner gets there the spawner's writable /proc, through which it
+// sets its namespaces' settings before its view (whose /proc is read-only) is made.
+inline constexpr int spawner_proc_descriptor = 3;
 inline constexpr int request_descriptor_count = 5;
 inline constexpr int request_targets[request_descriptor_count] = {0, 1, 2, report_descriptor,
                                                                   control_descriptor};

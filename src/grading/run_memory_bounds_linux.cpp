@@ -12,7 +12,7 @@
 
 namespace cases {
 
-bool bound_namespace_memory(std::uint64_t shared_bytes) {
+bool bound_namespace_memory(int proc, std::uint64_t shared_bytes) {
     const std::uint64_t page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
     const struct {
         const char* path;
@@ -20,19 +20,19 @@ bool bound_namespace_memory(std::uint64_t shared_bytes) {
     } settings[] = {
         // Shared memory in all, not per segment; a segment no process maps is gone at once, so
         // that what remains is in some process's resident set.
-        {"/proc/sys/kernel/shmmax", std::to_string(shared_bytes)},
-        {"/proc/sys/kernel/shmall", std::to_string((shared_bytes + page - 1) / page)},
-        {"/proc/sys/kernel/shmmni", "64"},
-        {"/proc/sys/kernel/shm_rmid_forced", "1"},
+        {"sys/kernel/shmmax", std::to_string(shared_bytes)},
+        {"sys/kernel/shmall", std::to_string((shared_bytes + page - 1) / page)},
+        {"sys/kernel/shmmni", "64"},
+        {"sys/kernel/shm_rmid_forced", "1"},
         // 16 queues of 16 KiB; semaphores: at most 4096 in 64 sets (the system's are in the
         // millions, some hundred bytes each).
-        {"/proc/sys/kernel/msgmni", "16"},
-        {"/proc/sys/kernel/msgmnb", "16384"},
-        {"/proc/sys/kernel/sem", "256 4096 32 64"},
-        {"/proc/sys/fs/mqueue/queues_max", "16"},
+        {"sys/kernel/msgmni", "16"},
+        {"sys/kernel/msgmnb", "16384"},
+        {"sys/kernel/sem", "256 4096 32 64"},
+        {"sys/fs/mqueue/queues_max", "16"},
     };
     for (const auto& [path, value] : settings) {
-        if (!write_kernel_setting(path, value)) {
+        if (!write_kernel_setting(proc, path, value)) {
             return false;
         }
     }

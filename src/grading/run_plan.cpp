@@ -152,8 +152,11 @@ std::vector<std::string> judge_environment(const std::string& working_folder,
 
 std::string encode_plan(const RunPlan& plan) {
     std::string text = "isolated " + std::string(plan.isolated ? "1" : "0") + "\n";
-    for (const ViewStep& step : plan.view) {
-        text += "view " + encode_view_step(step, escaped) + "\n";
+    for (const ViewStep& step : plan.view.prepared) {
+        text += "prepared-view " + encode_view_step(step, escaped) + "\n";
+    }
+    for (const ViewStep& step : plan.view.per_run) {
+        text += "run-view " + encode_view_step(step, escaped) + "\n";
     }
     text += "folder " + escaped(plan.working_folder) + "\n";
     const std::pair<const char*, KernelLimit> limits[] = {
@@ -184,12 +187,13 @@ std::optional<RunPlan> decode_plan(std::string_view text) {
     std::string_view key;
     std::string_view value;
     while (reader.next(key, value)) {
-        if (key == "view") {
+        if (key == "prepared-view" || key == "run-view") {
             auto step = decode_view_step(value, unescaped);
             if (!step) {
                 return std::nullopt;
             }
-            plan.view.push_back(std::move(*step));
+            (key == "run-view" ? plan.view.per_run : plan.view.prepared)
+                .push_back(std::move(*step));
             continue;
         }
         if (key == "folder" || key == "word" || key == "env") {

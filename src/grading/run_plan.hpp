@@ -62,7 +62,7 @@ std::optional<std::string> limits_beyond_own(const KernelLimits& needed, const O
 // What the run's init does before it starts the command.
 struct RunPlan {
     bool isolated = false; // in namespaces of its own, with the view below
-    std::vector<ViewStep> view;   // how the run's view is made (run_view.hpp)
+    ViewPlan view;                // how the run's view is made (run_view.hpp)
     std::string working_folder;   // the run's current one, as the view shows it
     KernelLimits limits;
     std::vector<std::string> command; // the program (a path), then its arguments; none: a probe

@@ -18,6 +18,7 @@ constexpr std::pair<Kind, const char*> kind_names[] = {
     {Kind::file, "file"},
     {Kind::link, "link"},
     {Kind::bind, "bind"},
+    {Kind::lower, "lower"},
     {Kind::tmpfs, "tmpfs"},
     {Kind::cover, "cover"},
     {Kind::cover_file, "cover-file"},
@@ -92,6 +93,7 @@ struct Region {
     Shows shows;
     std::string source = {}; // where the machine's files come from, for `machine`
     bool with_mounts = false; // the machine's mounts below `source` show too
+    bool per_run = false;     // made by the per-run steps
 };
 
 // The places where `hidden` shows in `region`: below its source, through the same file system
@@ -137,62 +139,151 @@ std::vector<std::string> places_of(const NamedPath& hidden, const Region& region
 class Planner {
     struct Named {
         NamedPath path;
-        int source;
+        int source; // kept by the prepared steps
     };
 
 public:
     explicit Planner(const ViewRequest& request) : request_(request) {}
 
-    std::vector<ViewStep> plan() {
+    ViewPlan plan() {
+        plan_prepared();
+        // The per-run steps open their sources first, while the prepared view shows them at
+        // their places: a first pass finds which, the second writes the steps with them.
+        const Snapshot prepared = snapshot();
+        out_ = &per_run_;
+        collecting_ = true;
+        plan_per_run();
+        restore(prepared);
+        collecting_ = false;
+        out_ = &per_run_;
+        kept_ = 0;
+        for (const std::string& path : run_sources_) {
+            keep(path);
+        }
+        plan_per_run();
+        return {prepared_, per_run_};
+    }
+
+private:
+    // The run's view without what is new for each run, read-only: the root built from the
+    // system's folders, /dev, the machine's /proc (under each run's own, which the kernel lets a
+    // run mount only where a whole one shows), the caller's folder and what the command names,
+    // each at its place, and the covers.
+    void plan_prepared() {
+        out_ = &prepared_;
         add({Kind::private_mounts, "/"});
         keep_sources();
         add({Kind::stage, stage_path, {}, -1, -1, -1, 1 << 20, 1024, 0755});
         add({Kind::enter_stage, stage_path});
-        regions_.push_back({"/", Region::Shows::built});
+        add_region({"/", Region::Shows::built});
         build_system();
         build_devices();
         add({Kind::folder, "/proc"});
-        add({Kind::proc, "/proc"});
-        regions_.push_back({"/proc", Region::Shows::nothing});
+        add({Kind::bind, "/proc", {}, proc_source_});
+        add_region({"/proc", Region::Shows::nothing});
         add({Kind::folder, "/tmp"});
-        if (caller_shown() && !private_place(request_.caller_folder) &&
-            region_of(request_.caller_folder).point == "/") {
+        made_folders_.push_back("/tmp");
+        if (caller_shown() && region_of(request_.caller_folder).shows == Region::Shows::built) {
             make_parents(request_.caller_folder, "/");
             add({Kind::folder, request_.caller_folder});
+            made_folders_.push_back(request_.caller_folder);
+            if (!caller_covered()) {
+                add({Kind::bind, request_.caller_folder, {}, caller_source_});
+                add_region({request_.caller_folder, Region::Shows::machine,
+                                    request_.caller_folder, true});
+            }
         }
-        bind_named(false);
-        cover_hidden(0, regions_.size());
+        for (const Named& named : named_) {
+            if (!covered(named.path.path) &&
+                region_of(named.path.path).shows == Region::Shows::built) {
+                bind_back(named.path, named.source, region_of(named.path.path).point);
+            }
+        }
+        cover_hidden();
         add({Kind::read_only, "/"});
+        add({Kind::pivot, "/"});
+        add({Kind::detach_old, "/"});
+    }
 
-        // What the run writes to, after the rest is read-only.
+    // What each run gets new, in a copy of the prepared view: its /proc, what it writes to (the
+    // private folders and the caller's folder's layer) and what shows in those.
+    void plan_per_run() {
+        add({Kind::proc, "/proc"});
         const std::uint64_t bytes = request_.folder_bytes;
+        mount_fresh("/tmp");
         add({Kind::tmpfs, "/tmp", {}, -1, -1, -1, bytes, inode_cap(bytes), 01777});
-        regions_.push_back({"/tmp", Region::Shows::built});
+        add_region({"/tmp", Region::Shows::built});
         add({Kind::tmpfs, "/dev/shm", {}, -1, -1, -1, bytes, inode_cap(bytes), 01777});
-        const std::size_t private_start = regions_.size();
         show_caller_folder();
-        bind_named(true);
-        cover_hidden(private_start, regions_.size());
+        for (const Named& named : named_) {
+            if (covered(named.path.path)) {
+                continue; // bound back into its cover
+            }
+            const Region& region = region_of(named.path.path);
+            if (region.shows == Region::Shows::built && region.per_run) {
+                bind_back(named.path, run_source(named.path.path), region.point);
+                private_read_only_.push_back(named.path.path);
+            }
+        }
+        cover_hidden();
         for (const std::string& path : private_read_only_) {
             add({Kind::read_only, path});
         }
-        add({Kind::pivot, "/"});
-        add({Kind::detach_old, "/"});
-        return steps_;
     }
 
-private:
-    void add(ViewStep step) { steps_.push_back(std::move(step)); }
+    // What the planner knows of the view, as the prepared steps leave it.
+    struct Snapshot {
+        std::vector<Region> regions;
+        std::vector<std::string> covers;
+        std::vector<std::string> made_folders;
+    };
 
-    int keep(const std::string& path) {
-        add({Kind::keep, path});
+    Snapshot snapshot() const { return {regions_, covers_, made_folders_}; }
+
+    void restore(const Snapshot& snapshot) {
+        regions_ = snapshot.regions;
+        covers_ = snapshot.covers;
+        made_folders_ = snapshot.made_folders;
+        private_read_only_.clear();
+        per_run_.clear();
+    }
+
+    bool per_run() const { return out_ == &per_run_; }
+
+    void add(ViewStep step) { out_->push_back(std::move(step)); }
+
+    void add_region(Region region) {
+        region.per_run = per_run();
+        regions_.push_back(std::move(region));
+    }
+
+    int keep(const std::string& path, const std::string& identity = {}) {
+        add({Kind::keep, path, identity});
         return kept_++;
+    }
+
+    // A source of the per-run steps: a path of the prepared view, opened before any of them.
+    int run_source(const std::string& path) {
+        const auto found = std::find(run_sources_.begin(), run_sources_.end(), path);
+        if (collecting_ && found == run_sources_.end()) {
+            run_sources_.push_back(path);
+            return static_cast<int>(run_sources_.size()) - 1;
+        }
+        return static_cast<int>(found - run_sources_.begin());
+    }
+
+    // A fresh mount at `path` hides what the view showed there and below.
+    void mount_fresh(const std::string& path) {
+        const auto below = [&](const std::string& place) { return at_or_under(path, place); };
+        std::erase_if(regions_, [&](const Region& region) { return below(region.point); });
+        std::erase_if(covers_, below);
+        std::erase_if(made_folders_, below);
     }
 
     void keep_sources() {
         for (const NamedPath& entry : request_.system) {
             if (entry.kind == PathKind::folder) {
-                system_sources_.push_back(keep(entry.path));
+                system_sources_.push_back(keep(entry.path, entry.identity));
             } else {
                 system_sources_.push_back(-1);
             }
@@ -201,8 +292,9 @@ private:
             device_sources_.push_back(keep(std::string("/dev/") + device));
         }
         null_source_ = device_sources_.front();
+        proc_source_ = keep("/proc");
         if (caller_shown() && !caller_covered()) {
-            caller_source_ = keep(request_.caller_folder);
+            caller_source_ = keep(request_.caller_folder, request_.caller_identity);
         }
         for (const NamedPath& entry : request_.named) {
             // A socket or FIFO it names (a setter's own channel to the run) comes along too.
@@ -216,7 +308,7 @@ private:
                 });
             if (bindable && !seen && !in_system && entry.path != "/" &&
                 !at_or_under("/dev", entry.path) && !at_or_under("/proc", entry.path)) {
-                named_.push_back({entry, keep(entry.path)});
+                named_.push_back({entry, keep(entry.path, entry.identity)});
             }
         }
     }
@@ -229,7 +321,7 @@ private:
             } else if (entry.kind == PathKind::folder) {
                 add({Kind::folder, entry.path});
                 add({Kind::bind, entry.path, {}, system_sources_[index]});
-                regions_.push_back({entry.path, Region::Shows::machine, entry.path, true});
+                add_region({entry.path, Region::Shows::machine, entry.path, true});
             }
         }
     }
@@ -248,7 +340,11 @@ private:
         add({Kind::link, "/dev/stdout", "/proc/self/fd/1"});
         add({Kind::link, "/dev/stderr", "/proc/self/fd/2"});
         add({Kind::folder, "/dev/shm"});
-        regions_.push_back({"/dev", Region::Shows::nothing});
+        if (caller_source_ >= 0) {
+            add({Kind::folder, lower_path});
+            add({Kind::lower, lower_path, {}, caller_source_});
+        }
+        add_region({"/dev", Region::Shows::nothing});
     }
 
     // The caller's folder is the run's current one; "/" is the view's own root, and a folder of
@@ -268,70 +364,48 @@ private:
                            });
     }
 
+    // The caller's folder behind a private layer, its lower one the caller's folder as the
+    // prepared view shows it.
     void show_caller_folder() {
         if (!caller_shown()) {
             return;
         }
         const std::string& folder = request_.caller_folder;
-        const Region& below = region_of(folder);
-        if (below.point == "/tmp") {
+        if (region_of(folder).point == "/tmp") {
             make_parents(folder, "/tmp");
             add({Kind::folder, folder});
         }
+        const int lower = caller_covered() ? -1 : run_source(lower_path);
         const std::uint64_t bytes = request_.folder_bytes;
+        mount_fresh(folder);
+        add({Kind::tmpfs, folder, {}, -1, -1, -1, bytes, inode_cap(bytes), 0755});
         if (caller_covered()) {
-            add({Kind::tmpfs, folder, {}, -1, -1, -1, bytes, inode_cap(bytes), 0755});
-            regions_.push_back({folder, Region::Shows::built});
+            add_region({folder, Region::Shows::built});
             return;
         }
-        add({Kind::tmpfs, folder, {}, -1, -1, -1, bytes, inode_cap(bytes), 0755});
         add({Kind::folder, folder + "/.upper"});
         add({Kind::folder, folder + "/.work"});
         const int upper = keep(folder + "/.upper");
         const int work = keep(folder + "/.work");
-        add({Kind::overlay, folder, {}, caller_source_, upper, work});
-        regions_.push_back({folder, Region::Shows::machine, folder, false});
+        add({Kind::overlay, folder, {}, lower, upper, work});
+        add_region({folder, Region::Shows::machine, folder, false});
     }
 
-    // A place that the private /tmp takes.
-    static bool private_place(const std::string& path) { return at_or_under("/tmp", path); }
-
-    // Each named path that the view would not show, bound at its place: in the built root, or
-    // (`in_private`) in the private folders, the current one among them.
-    void bind_named(bool in_private) {
-        for (const Named& named : named_) {
-            if (covered(named.path.path)) {
-                continue; // bound back into its cover
-            }
-            const Region& region = region_of(named.path.path);
-            const bool private_region =
-                private_place(named.path.path) || region.point != "/" ||
-                (caller_shown() && at_or_under(request_.caller_folder, named.path.path));
-            if (region.shows != Region::Shows::built || private_region != in_private) {
-                continue;
-            }
-            bind_back(named, region.point);
-            if (in_private) {
-                private_read_only_.push_back(named.path.path);
-            }
-        }
+    void bind_back(const NamedPath& named, int source, const std::string& region_point) {
+        make_parents(named.path, region_point);
+        add({named.kind == PathKind::folder ? Kind::folder : Kind::file, named.path});
+        add({Kind::bind, named.path, {}, source});
+        add_region(
+            {named.path, Region::Shows::machine, named.path, named.kind == PathKind::folder});
     }
 
-    void bind_back(const Named& named, const std::string& region_point) {
-        make_parents(named.path.path, region_point);
-        add({named.path.kind == PathKind::folder ? Kind::folder : Kind::file, named.path.path});
-        add({Kind::bind, named.path.path, {}, named.source});
-        regions_.push_back({named.path.path, Region::Shows::machine, named.path.path,
-                            named.path.kind == PathKind::folder});
-    }
-
-    // Covers each place where a hidden path shows in the regions [from, to), and binds back
+    // Covers each place where a hidden path shows in the regions of these steps, and binds back
     // what the command names in the covers.
-    void cover_hidden(std::size_t from, std::size_t to) {
+    void cover_hidden() {
         std::vector<std::string> made;
-        for (std::size_t index = from; index < to; ++index) {
+        for (std::size_t index = 0, end = regions_.size(); index < end; ++index) {
             const Region region = regions_[index];
-            if (region.shows != Region::Shows::machine) {
+            if (region.shows != Region::Shows::machine || region.per_run != per_run()) {
                 continue;
             }
             for (const NamedPath& hidden : request_.hidden) {
@@ -341,13 +415,15 @@ private:
                         continue;
                     }
                     made.push_back(place);
+                    const std::string identity = per_run() ? std::string() : hidden.identity;
                     if (hidden.kind == PathKind::folder) {
-                        add({Kind::cover, place, {}, -1, -1, -1, 4096, 64, 0755});
+                        add({Kind::cover, place, identity, -1, -1, -1, 4096, 64, 0755});
                     } else {
-                        add({Kind::cover_file, place, {}, null_source_});
+                        add({Kind::cover_file, place, identity,
+                             per_run() ? run_source("/dev/null") : null_source_});
                     }
                     covers_.push_back(place);
-                    if (from != 0) {
+                    if (per_run()) {
                         private_read_only_.push_back(place);
                     }
                 }
@@ -356,7 +432,8 @@ private:
         for (const Named& named : named_) {
             for (const std::string& place : made) {
                 if (at_or_under(place, named.path.path) && named.path.path != place) {
-                    bind_back(named, place);
+                    bind_back(named.path, per_run() ? run_source(named.path.path) : named.source,
+                              place);
                     break;
                 }
             }
@@ -369,14 +446,19 @@ private:
     }
 
     // The region that shows `path`: the deepest, the last made of equals.
-    const Region& region_of(const std::string& path) const {
-        const Region* found = &regions_.front();
-        for (const Region& region : regions_) {
-            if (at_or_under(region.point, path) && region.point.size() >= found->point.size()) {
-                found = &region;
+    std::size_t region_index(const std::string& path) const {
+        std::size_t found = 0;
+        for (std::size_t index = 0; index < regions_.size(); ++index) {
+            if (at_or_under(regions_[index].point, path) &&
+                regions_[index].point.size() >= regions_[found].point.size()) {
+                found = index;
             }
         }
-        return *found;
+        return found;
+    }
+
+    const Region& region_of(const std::string& path) const {
+        return regions_[region_index(path)];
     }
 
     // The folders between `top` (there already) and `path`, each made once.
@@ -393,7 +475,9 @@ private:
     }
 
     const ViewRequest& request_;
-    std::vector<ViewStep> steps_;
+    std::vector<ViewStep> prepared_;
+    std::vector<ViewStep> per_run_;
+    std::vector<ViewStep>* out_ = &prepared_;
     std::vector<Region> regions_;
     std::vector<Named> named_;
     std::vector<int> system_sources_;
@@ -401,8 +485,11 @@ private:
     std::vector<std::string> covers_;
     std::vector<std::string> made_folders_;
     std::vector<std::string> private_read_only_;
+    std::vector<std::string> run_sources_;
+    bool collecting_ = false;
     int kept_ = 0;
     int null_source_ = -1;
+    int proc_source_ = -1;
     int caller_source_ = -1;
 };
 
@@ -457,7 +544,7 @@ std::uint64_t inode_cap(std::uint64_t bytes) {
     return std::max<std::uint64_t>(bytes / 4096, 1024);
 }
 
-std::vector<ViewStep> plan_view(const ViewRequest& request) {
+ViewPlan plan_view(const ViewRequest& request) {
     return Planner(request).plan();
 }
 
@@ -476,7 +563,7 @@ std::string describe_view(const std::vector<ViewStep>& steps) {
         if (step.kind == Kind::link) {
             text += " -> " + step.target;
         }
-        if (step.kind == Kind::bind || step.kind == Kind::cover_file ||
+        if (step.kind == Kind::bind || step.kind == Kind::lower || step.kind == Kind::cover_file ||
             step.kind == Kind::overlay) {
             text += " from #" + std::to_string(step.source);
         }

@@ -1,6 +1,7 @@
-// The run's view of the system as a list of mount steps, planned apart from the system calls that
+// The run's view of the system as lists of mount steps, planned apart from the system calls that
 // carry them out (run_view_linux.cpp), so that what a run sees can be read and tested as a plain
-// value. The run's root is built from what it needs: the system's programs and libraries, a
+// value. Most of the view is the same for every run of a runner: it is prepared once, read-only,
+// and each run gets a copy of it with only what must be new for it mounted on top. The run's root is built from what it needs: the system's programs and libraries, a
 // minimal /dev, its own /proc, private /tmp and /dev/shm, the caller's folder behind a private
 // writable layer, and what the command names; the cases folder and the scratch space are covered
 // wherever they would show, a second mount of their file system included.
@@ -14,9 +15,9 @@
 
 namespace cases {
 
-// One step, one system call. Paths are absolute paths of the run's view; up to `enter_stage` they
-// are the machine's own, from there on in the root being built (the stage), until `pivot` makes
-// it the root.
+// One step, one system call. Paths are absolute paths of the run's view; in the prepared steps, up
+// to `enter_stage` they are the machine's own, from there on in the root being built (the stage),
+// until `pivot` makes it the root; the per-run steps' are paths of the prepared view.
 struct ViewStep {
     enum class Kind {
         private_mounts, // nothing mounted from here on reaches the machine
@@ -27,6 +28,8 @@ struct ViewStep {
         file,           // makes the empty file `path`, a place to bind a file onto
         link,           // a symbolic link at `path` to `target`
         bind,           // kept source `source` at `path`, with what is mounted below it
+        lower,          // kept source `source` at `path` alone: an overlay's lower layer, which
+                        // the kernel refuses where a locked mount lies below it
         tmpfs,          // a fresh file system in memory at `path`: `bytes`, `inodes`, `mode`
         cover,          // an empty tmpfs over the folder `path`, if there is one
         cover_file,     // kept `source` (/dev/null) over the file `path`, if there is one
@@ -38,6 +41,8 @@ struct ViewStep {
     };
     Kind kind;
     std::string path;
+    // Of a link, where it points; of a keep or a cover of the prepared steps, the file the lookup
+    // found at `path` ("DEVICE:INODE"): a view prepared from another file there is another view.
     std::string target = {};
     int source = -1;
     int upper = -1;
@@ -65,6 +70,7 @@ enum class PathKind { missing, folder, file, link, other };
 struct NamedPath {
     std::string path; // absolute, without symbolic links
     PathKind kind;
+    std::string identity = {}; // "DEVICE:INODE", where it is there
 };
 
 struct ViewRequest {
@@ -73,6 +79,7 @@ struct ViewRequest {
     std::vector<NamedPath> system;
     std::vector<std::string> link_targets;
     std::string caller_folder; // absolute, without symbolic links; the run's current folder
+    std::string caller_identity; // as NamedPath's
     std::vector<NamedPath> hidden; // the cases folder and the scratch space
     std::vector<NamedPath> named;  // what the command names by a path, its program first
     std::vector<MountEntry> mounts;
@@ -87,12 +94,26 @@ inline constexpr const char* run_devices[] = {"null", "zero", "full", "random", 
 
 // The stage, on the machine: an empty folder that every system has.
 inline constexpr const char* stage_path = "/tmp";
+// Where the prepared view keeps the caller's folder alone, for each run's layer over it: below
+// the run's own /dev/shm, so that no run sees it.
+inline constexpr const char* lower_path = "/dev/shm/caller";
 
 // The inodes a private folder of `bytes` may hold: a page's worth each, so that empty files
 // cost the machine no more than the folder's size allows.
 std::uint64_t inode_cap(std::uint64_t bytes);
 
-std::vector<ViewStep> plan_view(const ViewRequest& request);
+struct ViewPlan {
+    // Made once per runner and view: nothing a run writes to, everything read-only at its end.
+    std::vector<ViewStep> prepared;
+    // Made in each run's copy of the prepared view: its /proc, its private folders and the
+    // caller's folder's layer, what shows in those (the covers and what is bound back), their
+    // read-only steps. Its sources are opened first, from the prepared view, which shows them.
+    std::vector<ViewStep> per_run;
+
+    bool operator==(const ViewPlan&) const = default;
+};
+
+ViewPlan plan_view(const ViewRequest& request);
 
 // One line per step, as a reader follows them.
 std::string describe_view(const std::vector<ViewStep>& steps);

@@ -81,6 +81,10 @@ public:
             return source(step.source) < 0 ||
                    ::mount(kept_path(source(step.source)).c_str(), path.c_str(), nullptr,
                            MS_BIND | MS_REC, nullptr) == 0;
+        case Kind::lower:
+            return source(step.source) < 0 ||
+                   ::mount(kept_path(source(step.source)).c_str(), path.c_str(), nullptr, MS_BIND,
+                           nullptr) == 0;
         case Kind::cover:
             return !is(path, S_IFDIR) ||
                    ::mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,

@@ -11,20 +11,21 @@ namespace cases {
 
 namespace {
 
-PathKind kind_of(const std::string& path) {
+NamedPath looked_up(const std::string& path) {
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0) {
-        return PathKind::missing;
+        return {path, PathKind::missing};
     }
+    const std::string identity = std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
     switch (status.st_mode & S_IFMT) {
     case S_IFDIR:
-        return PathKind::folder;
+        return {path, PathKind::folder, identity};
     case S_IFREG:
-        return PathKind::file;
+        return {path, PathKind::file, identity};
     case S_IFLNK:
-        return PathKind::link;
+        return {path, PathKind::link, identity};
     default:
-        return PathKind::other;
+        return {path, PathKind::other, identity};
     }
 }
 
@@ -69,36 +70,35 @@ std::optional<std::string> installation_prefix(const std::vector<std::string>& c
 
 } // namespace
 
-std::vector<ViewStep> look_up_view(const std::filesystem::path& folder,
-                                   const std::vector<std::filesystem::path>& hidden,
-                                   const std::vector<std::string>& command,
-                                   std::uint64_t folder_bytes) {
+ViewPlan look_up_view(const std::filesystem::path& folder,
+                      const std::vector<std::filesystem::path>& hidden,
+                      const std::vector<std::string>& command, std::uint64_t folder_bytes) {
     ViewRequest request;
     for (const char* entry : system_entries) {
-        const std::string path = std::string("/") + entry;
-        const PathKind kind = kind_of(path);
+        const NamedPath found = looked_up(std::string("/") + entry);
+        const std::string& path = found.path;
+        const PathKind kind = found.kind;
         if (kind == PathKind::folder || kind == PathKind::link) {
             char target[4096];
             const ::ssize_t length = kind == PathKind::link
                                          ? ::readlink(path.c_str(), target, sizeof target)
                                          : 0;
-            request.system.push_back({path, kind});
+            request.system.push_back(found);
             request.link_targets.emplace_back(target, length > 0 ? length : 0);
         }
     }
     request.caller_folder = real_path(folder);
+    request.caller_identity = looked_up(request.caller_folder).identity;
     for (const auto& path : hidden) {
-        const std::string place = real_path(path);
-        request.hidden.push_back({place, kind_of(place)});
+        request.hidden.push_back(looked_up(real_path(path)));
     }
     for (const std::string& word : command) {
         if (!word.empty() && word.front() == '/') {
-            const std::string place = real_path(word);
-            request.named.push_back({place, kind_of(place)});
+            request.named.push_back(looked_up(real_path(word)));
         }
     }
     if (const auto prefix = installation_prefix(command)) {
-        request.named.push_back({*prefix, PathKind::folder});
+        request.named.push_back(looked_up(*prefix));
     }
     request.mounts = parse_mount_table(mount_table());
     request.folder_bytes = folder_bytes;

@@ -12,9 +12,8 @@ namespace cases {
 
 // The view of a run from `folder` (its current one), with `hidden` covered and the absolute
 // paths among `command` shown.
-std::vector<ViewStep> look_up_view(const std::filesystem::path& folder,
-                                   const std::vector<std::filesystem::path>& hidden,
-                                   const std::vector<std::string>& command,
-                                   std::uint64_t folder_bytes);
+ViewPlan look_up_view(const std::filesystem::path& folder,
+                      const std::vector<std::filesystem::path>& hidden,
+                      const std::vector<std::string>& command, std::uint64_t folder_bytes);
 
 } // namespace cases

@@ -10,9 +10,10 @@
 
 namespace cases {
 
-// Whether all of `text` was written; errno says why not.
-inline bool write_kernel_setting(const char* path, std::string_view text) {
-    const int file = ::open(path, O_WRONLY | O_CLOEXEC);
+// Whether all of `text` was written; errno says why not. A relative `path` lies in `folder` (a
+// descriptor of a /proc).
+inline bool write_kernel_setting(int folder, const char* path, std::string_view text) {
+    const int file = ::openat(folder, path, O_WRONLY | O_CLOEXEC);
     if (file < 0) {
         return false;
     }
@@ -22,6 +23,10 @@ inline bool write_kernel_setting(const char* path, std::string_view text) {
     ::close(file);
     errno = error;
     return written;
+}
+
+inline bool write_kernel_setting(const char* path, std::string_view text) {
+    return write_kernel_setting(AT_FDCWD, path, text);
 }
 
 } // namespace cases

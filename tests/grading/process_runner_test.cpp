@@ -411,6 +411,19 @@ TEST_F(IsolatedRunnerTest, CannotSignalOutsideTheRun) {
     ::waitpid(bystander, nullptr, 0);
 }
 
+// The command is root of its namespace with no capability to use, none to gain by an exec (the
+// bounding and ambient sets empty) and no privilege to gain at all, under the filter of its calls.
+TEST_F(IsolatedRunnerTest, HoldsNoCapabilityAndCanGainNone) {
+    const RunReport report = run({"/bin/sh", "-c",
+                                  "grep -E '^(Cap(Prm|Eff|Bnd|Amb)|NoNewPrivs|Seccomp):' "
+                                  "/proc/self/status"});
+    EXPECT_EQ(report.exit_status, 0) << report.error_start;
+    EXPECT_EQ(testing::read_file(output()),
+              "CapPrm:\t0000000000000000\nCapEff:\t0000000000000000\n"
+              "CapBnd:\t0000000000000000\nCapAmb:\t0000000000000000\n"
+              "NoNewPrivs:\t1\nSeccomp:\t2\n");
+}
+
 TEST_F(IsolatedRunnerTest, HasNoNetworkButALoopbackOfItsOwn) {
     const testing::LoopbackListener listener;
     const RunReport report = run({adversary, "network", std::to_string(listener.port())});

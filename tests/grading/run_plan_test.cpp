@@ -66,9 +66,10 @@ TEST(KernelLimits, TheCallersHardLimitsMustHoldThem) {
 TEST(RunPlan, TravelsAsTextWithAnyName) {
     RunPlan plan;
     plan.isolated = true;
-    plan.view = {{ViewStep::Kind::cover, "/with space/and\nline end", {}, -1, -1, -1, 4096, 64, 0755},
-                 {ViewStep::Kind::link, "/back\\slash/\xC3\xA9", "usr/bin"},
-                 {ViewStep::Kind::overlay, "/home/setter", {}, 3, 4, 5}};
+    plan.view.prepared = {
+        {ViewStep::Kind::cover, "/with space/and\nline end", {}, -1, -1, -1, 4096, 64, 0755},
+        {ViewStep::Kind::link, "/back\\slash/\xC3\xA9", "usr/bin"}};
+    plan.view.per_run = {{ViewStep::Kind::overlay, "/home/setter", {}, 3, 4, 5}};
     plan.working_folder = "/tmp/grade-solution-x/work";
     plan.limits = kernel_limits({1s, 3s, 5 << 20, 7, 9});
     plan.command = {"/bin/sh", "-c", "echo 'a b'\t\"c\"", ""};
@@ -112,8 +113,9 @@ TEST(RunPlan, TextOfAnotherShapeIsRefused) {
              valid + "cpu 1\n",
              valid + "word \\x4\n",
              valid + "isolated 2\n",
-             valid + "view bind /usr  0 -1 -1 0 0\n", // a field short
-             valid + "view mount /usr  0 -1 -1 0 0 0\n",
+             valid + "prepared-view bind /usr  0 -1 -1 0 0\n", // a field short
+             valid + "run-view mount /usr  0 -1 -1 0 0 0\n",
+             valid + "view bind /usr  0 -1 -1 0 0 0\n",
              std::string("word /bin/true\n"), // no working folder
          }) {
         EXPECT_FALSE(decode_plan(text)) << text;

@@ -27,46 +27,16 @@ bool at_or_under(const std::string& folder, const std::string& path) {
     return folder == "/" || path == folder || path.starts_with(folder + "/");
 }
 
-Shown shown_at(const std::vector<ViewStep>& steps, const std::string& path) {
-    struct Mount {
-        std::string point;
-        std::string what;
-        std::string source = {};
-        bool read_only = false;
-    };
-    std::vector<std::string> kept;
-    std::vector<Mount> mounts;
-    for (const ViewStep& step : steps) {
-        switch (step.kind) {
-        case Kind::keep:
-            kept.push_back(step.path);
-            break;
-        case Kind::stage:
-            mounts.push_back({"/", "built"});
-            break;
-        case Kind::tmpfs:
-            mounts.push_back({step.path, "built"});
-            break;
-        case Kind::cover:
-        case Kind::cover_file:
-            mounts.push_back({step.path, "cover"});
-            break;
-        case Kind::proc:
-            mounts.push_back({step.path, "proc", "", true});
-            break;
-        case Kind::bind:
-        case Kind::overlay:
-            mounts.push_back({step.path, "machine", kept.at(step.source)});
-            break;
-        case Kind::read_only:
-            for (Mount& mount : mounts) {
-                mount.read_only = mount.read_only || at_or_under(step.path, mount.point);
-            }
-            break;
-        default:
-            break;
-        }
-    }
+// The mounts of a view, as a model of the mount table: each with what it shows and whether it
+// is read-only. A mount hides those at and below its place.
+struct Mount {
+    std::string point;
+    std::string what;
+    std::string source = {};
+    bool read_only = false;
+};
+
+const Mount* mount_at(const std::vector<Mount>& mounts, const std::string& path) {
     const Mount* found = nullptr;
     for (const Mount& mount : mounts) {
         if (at_or_under(mount.point, path) &&
@@ -74,6 +44,11 @@ Shown shown_at(const std::vector<ViewStep>& steps, const std::string& path) {
             found = &mount;
         }
     }
+    return found;
+}
+
+Shown shown_in(const std::vector<Mount>& mounts, const std::string& path) {
+    const Mount* found = mount_at(mounts, path);
     if (found == nullptr) {
         return {"nothing", false};
     }
@@ -82,6 +57,62 @@ Shown shown_at(const std::vector<ViewStep>& steps, const std::string& path) {
         what += " " + found->source + path.substr(found->point == "/" ? 0 : found->point.size());
     }
     return {what, !found->read_only};
+}
+
+// Carries out `steps` on `mounts`: a kept source is what the mounts so far show at its path (the
+// machine's own file before the first mount).
+void apply(const std::vector<ViewStep>& steps, std::vector<Mount>& mounts) {
+    std::vector<Shown> kept;
+    const auto mount = [&](Mount made) {
+        std::erase_if(mounts, [&](const Mount& old) { return at_or_under(made.point, old.point); });
+        mounts.push_back(std::move(made));
+    };
+    for (const ViewStep& step : steps) {
+        switch (step.kind) {
+        case Kind::keep:
+            kept.push_back(mounts.empty() ? Shown{"machine " + step.path, true}
+                                          : shown_in(mounts, step.path));
+            break;
+        case Kind::stage:
+            mount({"/", "built"});
+            break;
+        case Kind::tmpfs:
+            mount({step.path, "built"});
+            break;
+        case Kind::cover:
+        case Kind::cover_file:
+            mount({step.path, "cover"});
+            break;
+        case Kind::proc:
+            mount({step.path, "proc", "", true});
+            break;
+        case Kind::bind:
+        case Kind::lower:
+        case Kind::overlay: {
+            const std::string& source = kept.at(step.source).what;
+            if (source.starts_with("machine ")) {
+                mount({step.path, "machine", source.substr(8)});
+            } else {
+                mount({step.path, source});
+            }
+            break;
+        }
+        case Kind::read_only:
+            for (Mount& made : mounts) {
+                made.read_only = made.read_only || at_or_under(step.path, made.point);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+std::vector<Mount> mounts_of(const ViewPlan& plan) {
+    std::vector<Mount> mounts;
+    apply(plan.prepared, mounts);
+    apply(plan.per_run, mounts);
+    return mounts;
 }
 
 const std::vector<NamedPath> merged_system = {
@@ -111,6 +142,7 @@ TEST(RunView, ShowsWhatTheRunNeedsAndCoversTheCases) {
           {"/home/other/.ssh/id", {"built", false}},
           {"/tmp/grade-x/output", {"built", true}},
           {"/dev/shm/x", {"built", true}},
+          {"/dev/shm/caller/cases/.1.out", {"built", true}},
           {"/proc/sys/kernel/core_pattern", {"proc", false}}}},
         {"cases and caller under /tmp",
          "/tmp/t",
@@ -161,11 +193,55 @@ TEST(RunView, ShowsWhatTheRunNeedsAndCoversTheCases) {
         request.named = row.named;
         request.mounts = row.mounts;
         request.folder_bytes = 64 << 20;
-        const auto steps = plan_view(request);
+        const ViewPlan plan = plan_view(request);
+        const std::vector<Mount> mounts = mounts_of(plan);
         for (const auto& [path, shown] : row.seen) {
-            EXPECT_EQ(shown_at(steps, path), shown)
-                << row.name << ": " << path << "\n" << describe_view(steps);
+            EXPECT_EQ(shown_in(mounts, path), shown)
+                << row.name << ": " << path << "\n" << describe_view(plan.prepared)
+                << "then for each run:\n" << describe_view(plan.per_run);
         }
+        // Every run gets a copy of the prepared view: nothing in it may be written to, or one
+        // run could leave something for the next.
+        std::vector<Mount> prepared;
+        apply(plan.prepared, prepared);
+        for (const Mount& mount : prepared) {
+            EXPECT_TRUE(mount.read_only) << row.name << ": " << mount.point << " is writable in "
+                                         << "the prepared view\n" << describe_view(plan.prepared);
+        }
+    }
+}
+
+// A runner's spawner keeps a prepared view for the runs to come: where the cases folder, the
+// caller's folder or a file the command names is another file than when the view was prepared
+// (made anew at its path), the view must be another, or a cover would lie on a file that is gone.
+TEST(RunView, AFileMadeAnewAtItsPathMakesAnotherPreparedView) {
+    ViewRequest request;
+    request.system = merged_system;
+    request.link_targets = {"", "usr/bin", ""};
+    request.caller_folder = "/home/setter";
+    request.caller_identity = "8:1:10";
+    request.hidden = {{"/home/setter/cases", PathKind::folder, "8:1:11"},
+                      {"/usr/share/scratch", PathKind::folder, "8:1:12"}};
+    request.named = {{"/opt/judge/solution", PathKind::file, "8:1:13"}};
+    request.folder_bytes = 64 << 20;
+    const ViewPlan before = plan_view(request);
+    EXPECT_EQ(plan_view(request), before) << "the same files, the same view";
+    const struct {
+        const char* name;
+        std::string* identity;
+    } table[] = {
+        {"the cases folder", &request.hidden[0].identity},
+        {"the scratch space", &request.hidden[1].identity},
+        {"the caller's folder", &request.caller_identity},
+        {"the command", &request.named[0].identity},
+    };
+    for (const auto& row : table) {
+        const std::string kept = *row.identity;
+        *row.identity = "8:1:99";
+        const ViewPlan after = plan_view(request);
+        EXPECT_NE(after.prepared, before.prepared) << row.name;
+        EXPECT_EQ(after.per_run, before.per_run) << row.name;
+        *row.identity = kept;
     }
 }
 
@@ -175,10 +251,13 @@ TEST(RunView, CapsThePrivateFoldersInodes) {
     ViewRequest request;
     request.caller_folder = "/home/setter";
     request.folder_bytes = 64 << 20;
-    for (const ViewStep& step : plan_view(request)) {
-        if (step.kind == Kind::tmpfs || step.kind == Kind::stage || step.kind == Kind::cover) {
-            EXPECT_GT(step.inodes, 0U) << step.path;
-            EXPECT_LE(step.inodes, 16384U) << step.path;
+    const ViewPlan plan = plan_view(request);
+    for (const auto* steps : {&plan.prepared, &plan.per_run}) {
+        for (const ViewStep& step : *steps) {
+            if (step.kind == Kind::tmpfs || step.kind == Kind::stage || step.kind == Kind::cover) {
+                EXPECT_GT(step.inodes, 0U) << step.path;
+                EXPECT_LE(step.inodes, 16384U) << step.path;
+            }
         }
     }
     EXPECT_EQ(inode_cap(64 << 20), 16384U);

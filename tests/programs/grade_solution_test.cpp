@@ -1244,6 +1244,25 @@ TEST_F(GradeSolutionIsolation, TheAnswersStayCoveredThroughAnotherMount) {
         << result.standard_error;
 }
 
+// The cases folder inside a folder that the command names, away from the caller's folder: the
+// named folder is bound into the run's view once for all runs, with the cases folder covered.
+TEST_F(GradeSolutionIsolation, TheAnswersStayCoveredInAFolderTheCommandNames) {
+    const Graders graders;
+    for (const auto& way : graders.ways()) {
+        const SetterFolder named;
+        const SetterFolder caller;
+        const OpenCases made;
+        std::filesystem::copy(made.path(), named.path() / "cases");
+        std::vector<std::string> arguments(way.prefix.begin() + 1, way.prefix.end());
+        arguments.insert(arguments.end(), {"--cases", (named.path() / "cases").string(), "--",
+                                           way.adversary, "copy", named.path().string(),
+                                           "/cases/.1.out"});
+        const auto result = run_program(way.prefix.front(), RunOptions(caller.path(), arguments));
+        EXPECT_EQ(without_figures(first_line(result.standard_output)), answer_unread)
+            << way.name << ": " << result.standard_error;
+    }
+}
+
 // The memory figure of a run that comes after one that left a 1000-deep tree is its own, as
 // /usr/bin/time has it of the command alone.
 TEST_F(GradeSolutionIsolation, TheMemoryFigureIsTheRunsOwn) {
