@@ -47,9 +47,11 @@ namespace cases {
 namespace {
 
 constexpr std::chrono::milliseconds watch_interval{5};
-// From the start of one look at the run's processes to the next, at least this many times the
-// look's own length.
+// From the start of one look at the run's processes to the next, this many times the look's own
+// length, from the watch interval up to the longest gap, after which a limit is seen soon however
+// loaded the machine.
 constexpr int look_spacing = 5;
+constexpr std::chrono::milliseconds longest_look_gap{100};
 // How long an init that was asked to end its run may take before it is killed itself.
 constexpr std::chrono::seconds end_allowance{2};
 
@@ -408,9 +410,9 @@ private:
                 // A dear look (the machine's whole /proc, for a run without namespaces) leaves
                 // the watch four times its length for taking the output: a long answer through
                 // small pipes waits on every take.
-                next_look = now + std::max<std::chrono::steady_clock::duration>(
-                                      watch_interval,
-                                      look_spacing * (std::chrono::steady_clock::now() - now));
+                next_look = now + std::clamp<std::chrono::steady_clock::duration>(
+                                      look_spacing * (std::chrono::steady_clock::now() - now),
+                                      watch_interval, longest_look_gap);
             }
             watch_step(state, look, request.limits);
             if (state.stop != RunStop::none) {
