@@ -130,19 +130,30 @@ struct EndedRun {
     std::optional<Verdict> ending;
 };
 
-// Runs `command` once on `input` in a fresh working folder of `slot`, removed afterwards.
+// Runs `command` once on `input` in a fresh working folder of `slot`, removed afterwards, where
+// the run works in one.
 EndedRun run_in_slot(const std::vector<std::string>& command, const RunLimits& limits,
                      const std::filesystem::path& input, ProcessRunner& runner,
                      const RunSlot& slot, const std::vector<std::filesystem::path>& hidden) {
     RunRequest request{command, slot.working_folder, input,  slot.output,
                        limits,  hidden,              caller_folder()};
     std::error_code error;
-    if (!std::filesystem::create_directory(request.working_folder, error)) {
+    // The last run's capture goes rather than being cut to nothing: a file system that commits a
+    // truncated file's new data at its close (ext4) would write and discard blocks every run.
+    std::filesystem::remove(request.output, error);
+    if (error) {
+        throw Failure("cannot remove the output capture " + request.output.string() + ": " +
+                      error.message());
+    }
+    const bool working_folder = runner.uses_working_folder(request);
+    if (working_folder && !std::filesystem::create_directory(request.working_folder, error)) {
         throw Failure("cannot make the working folder " + request.working_folder.string() + ": " +
                       (error ? error.message() : "it exists"));
     }
     const RunReport report = runner.run(request);
-    remove_folder_tree(request.working_folder, error);
+    if (working_folder) {
+        remove_folder_tree(request.working_folder, error);
+    }
     if (error) {
         throw Failure("cannot remove the working folder " + request.working_folder.string() + ": " +
                       error.message());

@@ -26,7 +26,7 @@ struct RunLimits {
 
 struct RunRequest {
     std::vector<std::string> command; // the program, then its arguments
-    std::filesystem::path working_folder;
+    std::filesystem::path working_folder; // fresh and empty where uses_working_folder says so
     std::filesystem::path input;  // becomes standard input
     std::filesystem::path output; // receives standard output, from the grader's end of a pipe
     RunLimits limits;
@@ -61,9 +61,16 @@ class ProcessRunner {
 public:
     virtual ~ProcessRunner() = default;
 
-    // Runs the command to its end or its stop; when it returns, no process of the run is left.
+    // Runs the command to its end or its stop; when it returns, no process of the run is left
+    // but, for an isolated run, its init, which has reaped all of it and only exits: the next run
+    // starts once it is gone.
     // Throws Failure if the command cannot be started at all.
     virtual RunReport run(const RunRequest& request) = 0;
+
+    // Whether a run of `request` works in its working folder, which the caller makes fresh and
+    // empty for it only then: an isolated run that starts from the caller's folder never sees
+    // it, and a folder made and removed for each run costs a file system's block each time.
+    virtual bool uses_working_folder(const RunRequest&) const { return true; }
 
     // Throws Failure, "interrupted by SIGNAL", once the grading has been asked to stop, so that a
     // signal that comes between runs or after the last one is not lost.

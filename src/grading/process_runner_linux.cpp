@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
 #include <poll.h>
 #include <string_view>
@@ -39,6 +40,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -247,7 +249,7 @@ public:
         // An isolated run starts in the caller's folder behind a private layer; a run without
         // isolation would write into the caller's folder itself, so it starts in its own working
         // folder, with the command's paths taken from the caller's.
-        const bool from_caller_folder = isolated_ && !request.caller_folder.empty();
+        const bool from_caller_folder = !uses_working_folder(request);
         plan.working_folder = std::filesystem::absolute(from_caller_folder ? request.caller_folder
                                                                            : request.working_folder)
                                   .string();
@@ -267,6 +269,7 @@ public:
         Pipe report_pipe;
         Pipe control_pipe;
         std::optional<StartedInit> init;
+        await_ending();
         groups_->start_run(request.limits.processes, request.limits.memory_bytes);
         if (isolated_) {
             init = spawner_->start(encode_plan(plan),
@@ -288,9 +291,16 @@ public:
         control_pipe.read.close();
         captures.close_run_ends();
         RunReport report = watch(*init, report_pipe.read, control_pipe.write, captures, request);
+        if (isolated_) {
+            ending_ = std::move(init);
+        }
         report.error_size = captures.error_size();
         report.error_start = captures.error_start();
         return report;
+    }
+
+    bool uses_working_folder(const RunRequest& request) const override {
+        return !isolated_ || request.caller_folder.empty();
     }
 
     void stop_if_interrupted() override {
@@ -343,6 +353,9 @@ private:
                         failed = record;
                     } else {
                         ended = record;
+                        if (isolated_) {
+                            break; // all of the run is reaped: the init only exits now
+                        }
                     }
                 } else if (got <= 0) {
                     report_read.close();
@@ -398,7 +411,9 @@ private:
                 ask_end(state.stop);
             }
         }
-        reap(init);
+        if (!ended || !isolated_) {
+            reap(init);
+        }
         if (!isolated_) {
             groups_->kill_left();
         }
@@ -454,6 +469,20 @@ private:
         }
     }
 
+    // Until the last isolated run's init is gone. It reports the end of its run once every
+    // process of the run is reaped, but the kernel takes a millisecond and more to tear down its
+    // namespaces (its mounts, their files in memory) before it is gone: the runner judges the
+    // run meanwhile, and the next run starts after it, so that nothing of one run meets the next
+    // in the run groups.
+    void await_ending() {
+        if (ending_) {
+            pollfd gone{ending_->pidfd.get(), POLLIN, 0};
+            while (::poll(&gone, 1, -1) < 0 && errno == EINTR) {
+            }
+            ending_.reset();
+        }
+    }
+
     // The run groups' descriptors, as the init gets them from 6 on; -1 for each it has not.
     GroupDescriptors group_descriptors() const {
         GroupDescriptors descriptors = {-1, -1, -1};
@@ -469,7 +498,40 @@ private:
     std::string memory_unbounded_;
     std::unique_ptr<RunGroups> groups_;
     std::unique_ptr<Spawner> spawner_;
+    std::optional<StartedInit> ending_; // the last isolated run's init, see await_ending
 };
+
+// The runner whose set-up the probe tried, kept for the first isolated runner that the probing
+// thread makes after it: a spawner and its run groups take some milliseconds to start and to end,
+// a grading's fixed cost. Only that thread takes it, since its spawner ends with the thread that
+// started it.
+struct ProbedRunner {
+    std::mutex guard;
+    std::unique_ptr<PosixRunner> runner;
+    std::thread::id prober;
+};
+
+ProbedRunner& probed() {
+    // The tree first, so that it outlives the kept runner's groups, which end at the exit when
+    // no runner took them.
+    system_group_tree();
+    static ProbedRunner kept;
+    return kept;
+}
+
+void keep_probed(std::unique_ptr<PosixRunner> runner) {
+    const std::lock_guard lock(probed().guard);
+    probed().runner = std::move(runner);
+    probed().prober = std::this_thread::get_id();
+}
+
+std::unique_ptr<PosixRunner> take_probed() {
+    const std::lock_guard lock(probed().guard);
+    if (probed().prober != std::this_thread::get_id()) {
+        return nullptr;
+    }
+    return std::move(probed().runner);
+}
 
 } // namespace
 
@@ -487,12 +549,15 @@ IsolationSupport probe_isolation() {
     std::string cpu_missing;
     bool memory_counted = false;
     try {
-        PosixRunner runner(true, places);
-        failed = runner.try_set_up();
-        processes_missing = runner.groups().missing_processes();
-        cpu_missing = runner.groups().missing_cpu();
-        memory_counted = runner.groups().limits_memory();
-        support.memory_unbounded = runner.memory_unbounded();
+        auto runner = std::make_unique<PosixRunner>(true, places);
+        failed = runner->try_set_up();
+        processes_missing = runner->groups().missing_processes();
+        cpu_missing = runner->groups().missing_cpu();
+        memory_counted = runner->groups().limits_memory();
+        support.memory_unbounded = runner->memory_unbounded();
+        if (!failed) {
+            keep_probed(std::move(runner));
+        }
     } catch (const Failure& failure) {
         failed = failure.what();
     }
@@ -538,7 +603,10 @@ IsolationSupport probe_isolation() {
 
 std::unique_ptr<ProcessRunner> make_posix_runner(const IsolationSupport& support,
                                                  const std::vector<std::string>& passed) {
-    auto runner = std::make_unique<PosixRunner>(support.available, own_group_places());
+    std::unique_ptr<PosixRunner> runner = support.available ? take_probed() : nullptr;
+    if (!runner) {
+        runner = std::make_unique<PosixRunner>(support.available, own_group_places());
+    }
     for (const std::string& name : passed) {
         if (const char* value = std::getenv(name.c_str())) {
             runner->pass_variable(name + "=" + value);

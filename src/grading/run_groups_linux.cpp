@@ -171,6 +171,63 @@ bool enable_for_children(GroupTree& tree, const std::string& folder, std::string
            tree.write(folder + "/cgroup.subtree_control", "+" + std::string(name)) == 0;
 }
 
+// Whether `folder`'s group holds this process, and whether it holds others.
+struct Members {
+    bool self = false;
+    bool others = false;
+};
+Members members(GroupTree& tree, const std::string& folder) {
+    Members found;
+    const std::string listed = tree.read(folder + "/cgroup.procs").value_or("");
+    for (const std::string_view line : split(listed, '\n')) {
+        const long process = std::strtol(std::string(line).c_str(), nullptr, 10);
+        if (process == ::getpid()) {
+            found.self = true;
+        } else if (process > 0) {
+            found.others = true;
+        }
+    }
+    return found;
+}
+
+// The v2 group below which a runner's groups are made, and whether it may give them controllers.
+// cgroup v2 lets no group but the hierarchy's root (which has no cgroup.type) both hold processes
+// and give its children a controller: a domain one (memory) is refused as busy, and a threaded
+// one (pids) is taken but leaves its children unable to take a process (the run's fork fails
+// with EOPNOTSUPP). A grader alone in its group (a delegated scope's) moves itself into a leaf of
+// its own first; a root grader that shares its group (a login session's, with the shell) makes
+// its groups beside it, in the parent (a slice, which holds none). Elsewhere the caller's group,
+// without controllers: its groups count CPU time alone.
+struct UnifiedPlace {
+    std::string folder;
+    bool controllers = true;
+};
+UnifiedPlace unified_place(GroupTree& tree, const std::string& own, bool count_processes) {
+    const Members held = members(tree, own);
+    if (!tree.read(own + "/cgroup.type") || (!held.self && !held.others)) {
+        return {own};
+    }
+    if (!held.others) {
+        const std::string leaf =
+            own + "/" + std::string(group_prefix) + std::to_string(::getpid()) + "-grader";
+        const int made = tree.make_folder(leaf);
+        if ((made == 0 || made == EEXIST) &&
+            tree.write(leaf + "/cgroup.procs", std::to_string(::getpid())) == 0) {
+            return {own};
+        }
+        if (made == 0) {
+            tree.remove_folder(leaf);
+        }
+    } else if (count_processes && own.rfind('/') != std::string::npos) {
+        const std::string parent = own.substr(0, own.rfind('/'));
+        const Members beside = members(tree, parent);
+        if (tree.read(parent + "/cgroup.type") && !beside.self && !beside.others) {
+            return {parent};
+        }
+    }
+    return {own, false};
+}
+
 } // namespace
 
 GroupPlaces group_places(std::string_view own_groups, std::string_view mount_info) {
@@ -262,12 +319,15 @@ std::unique_ptr<RunGroups> RunGroups::make(GroupTree& tree, const GroupPlaces& p
     };
 
     std::string unified_why;
+    const UnifiedPlace place =
+        places.unified.empty() ? UnifiedPlace{"", false}
+                               : unified_place(tree, places.unified, count_processes);
     // Enabled before the group is made: the kernel gives a group its controller's files at birth.
     const bool unified_pids =
-        count_processes && !places.unified.empty() && enable_for_children(tree, places.unified, "pids");
+        count_processes && place.controllers && enable_for_children(tree, place.folder, "pids");
     const bool unified_memory =
-        !places.unified.empty() && enable_for_children(tree, places.unified, "memory");
-    if (const auto unified = make_below(places.unified, "cgroup v2", unified_why)) {
+        place.controllers && enable_for_children(tree, place.folder, "memory");
+    if (const auto unified = make_below(place.folder, "cgroup v2", unified_why)) {
         groups->unified_folder_ = tree.open(*unified, O_RDONLY | O_DIRECTORY);
         if (groups->unified_folder_ >= 0) {
             // cpu.stat is the kernel's own in every v2 group, with or without the cpu controller.

@@ -1,7 +1,9 @@
 // The control groups of a runner, its run groups: a process count for a root caller, whom the
 // kernel exempts from the per-user limit, and the CPU time and memory of every process of a run
 // whatever its end, children that the kernel reaps at once included. Made below the caller's own
-// group (cgroup v2 first, then the v1 pids and cpuacct hierarchies), one set per runner, and
+// group (cgroup v2 first, then the v1 pids and cpuacct hierarchies; in v2, where that group holds
+// processes, the grader first moves into a leaf of its own, or a root grader that shares it
+// makes them beside it), one set per runner, and
 // entered by each run's command before its exec, so that only the run is in them. The v1 memory
 // hierarchy is never touched. The file operations are behind GroupTree, so that the v2 paths a
 // machine lacks are tested on a fake tree.

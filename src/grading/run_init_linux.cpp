@@ -140,10 +140,12 @@ bool set_limit(int resource, cases::KernelLimit limit) {
 // The command is root in the run's namespace, as the init is, but holds none of its capabilities
 // and can gain none: it cannot undo the view (unmount a cover, remount the system writable).
 bool drop_capabilities() {
-    for (int capability = 0; capability <= 63; ++capability) {
-        if (::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0 && errno != EINVAL) {
-            return false;
-        }
+    // The kernel numbers its capabilities from 0 without a gap: the first it does not know ends
+    // them.
+    for (int capability = 0; ::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) == 0; ++capability) {
+    }
+    if (errno != EINVAL) {
+        return false;
     }
     constexpr unsigned long locked_bits = SECBIT_NOROOT | SECBIT_NOROOT_LOCKED |
                                           SECBIT_NO_SETUID_FIXUP | SECBIT_NO_SETUID_FIXUP_LOCKED |
@@ -152,6 +154,16 @@ bool drop_capabilities() {
     return ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) == 0 &&
            ::prctl(PR_SET_SECUREBITS, locked_bits, 0, 0, 0) == 0 &&
            ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
+}
+
+// Why the spawner could not put the filter of calls (run_memory_bounds_linux.hpp) on itself, 0
+// where it did: every init it starts and every command inherit it, and the kernel compiles it
+// once, not for each run. An init without a spawner has none.
+int filter_error = ENOSYS;
+
+bool filtered() {
+    errno = filter_error;
+    return filter_error == 0;
 }
 
 // Why the command did not reach its exec, sent back to the init through a pipe.
@@ -241,7 +253,7 @@ bool enter_groups() {
     for (const int signal : {SIGPIPE, SIGXFSZ, SIGXCPU, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         ::signal(signal, SIG_DFL);
     }
-    if (plan.isolated && !(drop_capabilities() && cases::refuse_unbounded_memory())) {
+    if (plan.isolated && !(drop_capabilities() && filtered())) {
         fail_command(Step::exec, exec_report);
     }
     if (!plan.isolated) {
@@ -433,6 +445,7 @@ int serve_runs() {
     cases::bound_network_memory();
     cases::PreparedViews views;
     const int views_error = views.start(cases::run_init::descriptor_count) ? 0 : errno;
+    filter_error = cases::refuse_unbounded_memory() ? 0 : errno;
     static char plan_text[1 << 20];
     for (;;) {
         int descriptors[cases::run_init::request_descriptor_count];

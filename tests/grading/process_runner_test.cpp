@@ -188,6 +188,22 @@ TEST(PlainRunnerTest, KillsWhatLeftTheProcessGroupWhereAGroupHoldsIt) {
     }
 }
 
+// A runner asked for without isolation runs without it, even right after a probe that found
+// isolation and kept its runner for the next isolated one: the command is no PID namespace's
+// second process.
+TEST(PlainRunnerTest, StaysPlainRightAfterAProbe) {
+    const TempFolder scratch;
+    std::filesystem::create_directory(scratch.path() / "work");
+    testing::write_file(scratch.path() / "in", "");
+    probe_isolation();
+    const auto runner = make_posix_runner(IsolationSupport{});
+    const RunReport report =
+        runner->run({{"/bin/sh", "-c", "test $$ -gt 2 && echo plain"}, scratch.path() / "work",
+                     scratch.path() / "in", scratch.path() / "out", normal_limits});
+    EXPECT_EQ(report.exit_status, 0) << report.error_start;
+    EXPECT_EQ(testing::read_file(scratch.path() / "out"), "plain\n");
+}
+
 TEST_P(PosixRunnerTest, StopsASleepOnTheWallClock) {
     const RunReport report = run({fixture, "sleep"}, sleep_limits);
     EXPECT_EQ(report.stop, RunStop::wall_time);
@@ -376,6 +392,19 @@ TEST_F(IsolatedRunnerTest, CannotSignalOutsideTheRun) {
     EXPECT_TRUE(testing::process_alive(bystander)) << "the bystander was killed";
     ::kill(bystander, SIGKILL);
     ::waitpid(bystander, nullptr, 0);
+}
+
+// The command is root of its namespace with no capability to use, none to gain by an exec (the
+// bounding and ambient sets empty) and no privilege to gain at all, under the filter of its calls.
+TEST_F(IsolatedRunnerTest, HoldsNoCapabilityAndCanGainNone) {
+    const RunReport report = run({"/bin/sh", "-c",
+                                  "grep -E '^(Cap(Prm|Eff|Bnd|Amb)|NoNewPrivs|Seccomp):' "
+                                  "/proc/self/status"});
+    EXPECT_EQ(report.exit_status, 0) << report.error_start;
+    EXPECT_EQ(testing::read_file(output()),
+              "CapPrm:\t0000000000000000\nCapEff:\t0000000000000000\n"
+              "CapBnd:\t0000000000000000\nCapAmb:\t0000000000000000\n"
+              "NoNewPrivs:\t1\nSeccomp:\t2\n");
 }
 
 TEST_F(IsolatedRunnerTest, HasNoNetworkButALoopbackOfItsOwn) {

@@ -85,8 +85,11 @@ std::set<std::string> words(const std::string& text) {
 
 // Folders of a temporary folder as control groups: a new group gets the files the kernel gives
 // it (v2: the controllers its parent enables for it; v1: its hierarchy's), enabling a v2
-// controller adds it, and a group is removed with its files. Writes are logged; some folders
-// refuse a new group, some files a write, as a kernel may.
+// controller adds it, and a group is removed with its files. As in the kernel's v2, a group that
+// holds processes (but the root, which has no cgroup.type) refuses a domain controller for its
+// children as busy and takes a threaded one, after which no process can enter its children; a
+// process written to a group's cgroup.procs leaves the group it was in. Writes are logged; some
+// folders refuse a new group, some files a write, as a kernel may.
 class FakeGroupTree final : public GroupTree {
 public:
     std::optional<std::string> read(const std::string& path) override {
@@ -96,6 +99,28 @@ public:
         writes.emplace_back(path, std::string(text));
         if (const auto refused = refused_writes.find(path); refused != refused_writes.end()) {
             return refused->second;
+        }
+        const std::string folder = path.substr(0, path.rfind('/'));
+        if (path.ends_with("/cgroup.subtree_control") && holds_processes(folder) &&
+            text != "+pids") {
+            return EBUSY;
+        }
+        if (path.ends_with("/cgroup.procs")) {
+            if (!can_enter(folder)) {
+                return EOPNOTSUPP;
+            }
+            const std::string line = std::string(text) + "\n";
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+                if (entry.path().filename() == "cgroup.procs") {
+                    std::string listed = read_file(entry.path());
+                    if (const auto at = listed.find(line); at != std::string::npos &&
+                                                           (at == 0 || listed[at - 1] == '\n')) {
+                        write_file(entry.path(), listed.erase(at, line.size()));
+                    }
+                }
+            }
+            write_file(path, read_file(path) + line);
+            return 0;
         }
         if (path.ends_with("/cgroup.subtree_control")) {
             auto enabled = words(read_file(path));
@@ -127,6 +152,7 @@ public:
         std::map<std::string, std::string> files = {{"cgroup.procs", ""}};
         if (has("cgroup.subtree_control")) {
             const std::string enabled = read_file(parent + "/cgroup.subtree_control");
+            files["cgroup.type"] = "domain\n";
             files["cgroup.controllers"] = enabled;
             files["cgroup.subtree_control"] = "\n";
             files["cpu.stat"] = "usage_usec 0\nuser_usec 0\nsystem_usec 0\n";
@@ -168,9 +194,25 @@ public:
         return system_group_tree().open(path, flags);
     }
 
+    // Whether a process may enter the v2 group `folder`: the kernel refuses it where the parent
+    // holds processes and gives its children a controller.
+    static bool can_enter(const std::string& folder) {
+        const std::string parent = folder.substr(0, folder.rfind('/'));
+        return !holds_processes(parent) ||
+               read_file(parent + "/cgroup.subtree_control").find_first_not_of(" \n") ==
+                   std::string::npos;
+    }
+
+    std::filesystem::path root; // the tree's own folder, where the processes are looked for
     std::vector<std::pair<std::string, std::string>> writes;
     std::map<std::string, int> refused_writes;
     std::set<std::string> refused_folders;
+
+private:
+    static bool holds_processes(const std::string& folder) {
+        return std::filesystem::exists(folder + "/cgroup.type") &&
+               !read_file(folder + "/cgroup.procs").empty();
+    }
 };
 
 // A v2 group as the kernel shows it, with the controllers its parent gives it.
@@ -181,6 +223,14 @@ void make_v2_group(const std::filesystem::path& folder, const std::string& contr
     write_file(folder / "cgroup.procs", "");
 }
 
+// The same below the hierarchy's root, holding `processes` (one a line).
+void make_v2_child(const std::filesystem::path& folder, const std::string& controllers,
+                   const std::string& processes) {
+    make_v2_group(folder, controllers);
+    write_file(folder / "cgroup.type", "domain\n");
+    write_file(folder / "cgroup.procs", processes);
+}
+
 void make_v1_group(const std::filesystem::path& folder, const char* counter) {
     std::filesystem::create_directories(folder);
     write_file(folder / "tasks", "");
@@ -189,14 +239,16 @@ void make_v1_group(const std::filesystem::path& folder, const char* counter) {
 
 class RunGroupsTest : public ::testing::Test {
 protected:
+    RunGroupsTest() { tree.root = tree_root_.path(); }
     std::string path(const std::string& name) const { return (tree_root_.path() / name).string(); }
     std::string own_group(const std::string& folder) const {
         return folder + "/grade-solution-" + std::to_string(::getpid()) + "-";
     }
-    // The one group made below `folder` by this test's runner.
+    // The one group made below `folder` by this test's runner (not the grader's own leaf).
     std::string made_below(const std::string& folder) const {
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            if (entry.path().string().starts_with(own_group(folder))) {
+            if (entry.path().string().starts_with(own_group(folder)) &&
+                !entry.path().string().ends_with("-grader")) {
                 return entry.path().string();
             }
         }
@@ -320,6 +372,60 @@ TEST_F(RunGroupsTest, AMemoryControllerThatCannotBeEnabledIsLeftOut) {
     EXPECT_EQ(groups->memory_now(), std::nullopt);
     for (const auto& [file, text] : tree.writes) {
         EXPECT_NE(text, "+pids") << "no process count wanted";
+    }
+}
+
+// Where the caller's v2 group holds processes, as a stock system's session or scope does: a
+// grader alone there moves into a leaf of its own and gives the controllers to its groups beside
+// it; a root grader that shares its group (with its login shell) makes its groups in the parent
+// slice; a user's that shares it has a group to count CPU time in, without controllers. Every
+// group is one that the run can enter, and no controller is enabled where it would bar that.
+TEST_F(RunGroupsTest, AV2GroupThatHoldsProcessesGivesItsControllersOnlyWhereTheRunCanEnter) {
+    const std::string self = std::to_string(::getpid()) + "\n";
+    const struct {
+        const char* name;
+        std::string processes; // the caller's group's
+        bool root;
+        bool beside;  // the groups made in the caller's slice
+        bool moved;   // the grader in a leaf of its own
+        bool memory;
+    } table[] = {
+        {"a delegated scope, the grader alone, a user", self, false, false, true, true},
+        {"the same, root", self, true, false, true, true},
+        {"a login session, with the shell, root", "1\n" + self, true, true, false, true},
+        {"the same, a user", "1\n" + self, false, false, false, false},
+        {"a group of others, the grader outside it, root", "1\n", true, true, false, true},
+        {"an empty group, root", "", true, false, false, true},
+    };
+    int index = 0;
+    for (const auto& row : table) {
+        const std::string slice = path("v2-" + std::to_string(index++) + "/user.slice");
+        make_v2_child(slice, "cpu memory pids", "");
+        write_file(slice + "/cgroup.subtree_control", "memory pids\n");
+        const std::string own = slice + "/session-1.scope";
+        make_v2_child(own, "memory pids", row.processes);
+        const auto groups = RunGroups::make(tree, {own, "", ""}, row.root);
+        const std::string group = made_below(row.beside ? slice : own);
+        ASSERT_NE(group, "") << row.name;
+        EXPECT_TRUE(FakeGroupTree::can_enter(group)) << row.name;
+        EXPECT_TRUE(groups->counts_cpu()) << row.name;
+        EXPECT_EQ(groups->counts_processes(), row.root) << row.name;
+        EXPECT_EQ(groups->limits_memory(), row.memory) << row.name;
+        const std::string leaf = own + "/grade-solution-" + std::to_string(::getpid()) + "-grader";
+        EXPECT_EQ(std::filesystem::exists(leaf), row.moved) << row.name;
+        if (row.moved) {
+            EXPECT_EQ(tree.read(leaf + "/cgroup.procs"), self) << row.name;
+            EXPECT_EQ(read_file(own + "/cgroup.procs"), "") << row.name;
+        } else {
+            EXPECT_EQ(read_file(own + "/cgroup.procs"), row.processes) << row.name;
+        }
+        if (row.beside) {
+            EXPECT_EQ(read_file(own + "/cgroup.subtree_control"), "\n") << row.name;
+        }
+        if (groups->counts_processes()) {
+            groups->start_run(8, 64 << 20);
+            EXPECT_EQ(read_file(group + "/pids.max"), "8") << row.name;
+        }
     }
 }
 
