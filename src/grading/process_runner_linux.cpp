@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
 #include <poll.h>
 #include <string_view>
@@ -39,6 +40,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -508,6 +510,38 @@ private:
     std::optional<StartedInit> ending_; // the last isolated run's init, see await_ending
 };
 
+// The runner whose set-up the probe tried, kept for the first isolated runner that the probing
+// thread makes after it: a spawner and its run groups take some milliseconds to start and to end,
+// a grading's fixed cost. Only that thread takes it, since its spawner ends with the thread that
+// started it.
+struct ProbedRunner {
+    std::mutex guard;
+    std::unique_ptr<PosixRunner> runner;
+    std::thread::id prober;
+};
+
+ProbedRunner& probed() {
+    // The tree first, so that it outlives the kept runner's groups, which end at the exit when
+    // no runner took them.
+    system_group_tree();
+    static ProbedRunner kept;
+    return kept;
+}
+
+void keep_probed(std::unique_ptr<PosixRunner> runner) {
+    const std::lock_guard lock(probed().guard);
+    probed().runner = std::move(runner);
+    probed().prober = std::this_thread::get_id();
+}
+
+std::unique_ptr<PosixRunner> take_probed() {
+    const std::lock_guard lock(probed().guard);
+    if (probed().prober != std::this_thread::get_id()) {
+        return nullptr;
+    }
+    return std::move(probed().runner);
+}
+
 } // namespace
 
 void require_own_limits(const RunLimits& limits) {
@@ -524,12 +558,15 @@ IsolationSupport probe_isolation() {
     std::string cpu_missing;
     bool memory_counted = false;
     try {
-        PosixRunner runner(true, places);
-        failed = runner.try_set_up();
-        processes_missing = runner.groups().missing_processes();
-        cpu_missing = runner.groups().missing_cpu();
-        memory_counted = runner.groups().limits_memory();
-        support.memory_unbounded = runner.memory_unbounded();
+        auto runner = std::make_unique<PosixRunner>(true, places);
+        failed = runner->try_set_up();
+        processes_missing = runner->groups().missing_processes();
+        cpu_missing = runner->groups().missing_cpu();
+        memory_counted = runner->groups().limits_memory();
+        support.memory_unbounded = runner->memory_unbounded();
+        if (!failed) {
+            keep_probed(std::move(runner));
+        }
     } catch (const Failure& failure) {
         failed = failure.what();
     }
@@ -575,7 +612,10 @@ IsolationSupport probe_isolation() {
 
 std::unique_ptr<ProcessRunner> make_posix_runner(const IsolationSupport& support,
                                                  const std::vector<std::string>& passed) {
-    auto runner = std::make_unique<PosixRunner>(support.available, own_group_places());
+    std::unique_ptr<PosixRunner> runner = support.available ? take_probed() : nullptr;
+    if (!runner) {
+        runner = std::make_unique<PosixRunner>(support.available, own_group_places());
+    }
     for (const std::string& name : passed) {
         if (const char* value = std::getenv(name.c_str())) {
             runner->pass_variable(name + "=" + value);
