@@ -457,12 +457,21 @@ private:
     }
 
     // The run's processes: its own /proc, reached through the init's root, or where the run has
-    // no namespaces, the command's process group in the caller's /proc.
+    // no namespaces, the command's process group in the caller's /proc. The run's /proc lies over
+    // the machine's in its view; a run that ends before this look has its mounts torn down, and
+    // the path may then reach the machine's /proc below, whose every process would be charged to
+    // the run: that one is not the run's, and the run goes unwatched by its /proc.
     void open_run_proc(pid_t init, Descriptor& proc, std::optional<int>& group,
                        const run_init::Record& ready) const {
         if (isolated_) {
             const std::string path = "/proc/" + std::to_string(init) + "/root/proc";
             proc = Descriptor(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            struct stat run_proc{};
+            struct stat own_proc{};
+            if (proc.get() >= 0 && ::fstat(proc.get(), &run_proc) == 0 &&
+                ::stat("/proc", &own_proc) == 0 && run_proc.st_dev == own_proc.st_dev) {
+                proc.close();
+            }
         } else {
             proc = Descriptor(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             group = ready.command_pid;
