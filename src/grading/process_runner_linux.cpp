@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
 #include <poll.h>
 #include <string_view>
@@ -39,6 +40,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -465,12 +467,21 @@ private:
     }
 
     // The run's processes: its own /proc, reached through the init's root, or where the run has
-    // no namespaces, the command's process group in the caller's /proc.
+    // no namespaces, the command's process group in the caller's /proc. The run's /proc lies over
+    // the machine's in its view; a run that ends before this look has its mounts torn down, and
+    // the path may then reach the machine's /proc below, whose every process would be charged to
+    // the run: that one is not the run's, and the run goes unwatched by its /proc.
     void open_run_proc(pid_t init, Descriptor& proc, std::optional<int>& group,
                        const run_init::Record& ready) const {
         if (isolated_) {
             const std::string path = "/proc/" + std::to_string(init) + "/root/proc";
             proc = Descriptor(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            struct stat run_proc{};
+            struct stat own_proc{};
+            if (proc.get() >= 0 && ::fstat(proc.get(), &run_proc) == 0 &&
+                ::stat("/proc", &own_proc) == 0 && run_proc.st_dev == own_proc.st_dev) {
+                proc.close();
+            }
         } else {
             proc = Descriptor(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             group = ready.command_pid;
@@ -509,6 +520,38 @@ private:
     std::optional<StartedInit> ending_; // the last isolated run's init, see await_ending
 };
 
+// The runner whose set-up the probe tried, kept for the first isolated runner that the probing
+// thread makes after it: a spawner and its run groups take some milliseconds to start and to end,
+// a grading's fixed cost. Only that thread takes it, since its spawner ends with the thread that
+// started it.
+struct ProbedRunner {
+    std::mutex guard;
+    std::unique_ptr<PosixRunner> runner;
+    std::thread::id prober;
+};
+
+ProbedRunner& probed() {
+    // The tree first, so that it outlives the kept runner's groups, which end at the exit when
+    // no runner took them.
+    system_group_tree();
+    static ProbedRunner kept;
+    return kept;
+}
+
+void keep_probed(std::unique_ptr<PosixRunner> runner) {
+    const std::lock_guard lock(probed().guard);
+    probed().runner = std::move(runner);
+    probed().prober = std::this_thread::get_id();
+}
+
+std::unique_ptr<PosixRunner> take_probed() {
+    const std::lock_guard lock(probed().guard);
+    if (probed().prober != std::this_thread::get_id()) {
+        return nullptr;
+    }
+    return std::move(probed().runner);
+}
+
 } // namespace
 
 void require_own_limits(const RunLimits& limits) {
@@ -525,12 +568,15 @@ IsolationSupport probe_isolation() {
     std::string cpu_missing;
     bool memory_counted = false;
     try {
-        PosixRunner runner(true, places);
-        failed = runner.try_set_up();
-        processes_missing = runner.groups().missing_processes();
-        cpu_missing = runner.groups().missing_cpu();
-        memory_counted = runner.groups().limits_memory();
-        support.memory_unbounded = runner.memory_unbounded();
+        auto runner = std::make_unique<PosixRunner>(true, places);
+        failed = runner->try_set_up();
+        processes_missing = runner->groups().missing_processes();
+        cpu_missing = runner->groups().missing_cpu();
+        memory_counted = runner->groups().limits_memory();
+        support.memory_unbounded = runner->memory_unbounded();
+        if (!failed) {
+            keep_probed(std::move(runner));
+        }
     } catch (const Failure& failure) {
         failed = failure.what();
     }
@@ -576,7 +622,10 @@ IsolationSupport probe_isolation() {
 
 std::unique_ptr<ProcessRunner> make_posix_runner(const IsolationSupport& support,
                                                  const std::vector<std::string>& passed) {
-    auto runner = std::make_unique<PosixRunner>(support.available, own_group_places());
+    std::unique_ptr<PosixRunner> runner = support.available ? take_probed() : nullptr;
+    if (!runner) {
+        runner = std::make_unique<PosixRunner>(support.available, own_group_places());
+    }
     for (const std::string& name : passed) {
         if (const char* value = std::getenv(name.c_str())) {
             runner->pass_variable(name + "=" + value);

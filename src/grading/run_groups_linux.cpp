@@ -3,6 +3,7 @@
 #include "failure.hpp"
 #include "system/system_reason.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -414,7 +415,11 @@ void RunGroups::start_run(std::uint64_t processes, std::uint64_t memory_bytes) {
         set(process_limit_file_, processes, processes_set_, "process limit");
     }
     if (limits_memory()) {
-        set(memory_limit_file_, memory_bytes, memory_set_, "memory limit");
+        // A sixteenth above the limit: at memory.max the kernel holds the group there, reclaiming
+        // what it can, and may take seconds to kill; the watch stops the run at its first look
+        // above the limit instead, and the kernel's limit stays the backstop.
+        set(memory_limit_file_, memory_bytes + std::max<std::uint64_t>(memory_bytes / 16, 1 << 20),
+            memory_set_, "memory limit");
         oom_kills_at_start_ = oom_kills();
         if (memory_peak_ < 0) {
             memory_peak_ = tree_.open(memory_peak_file_, O_RDWR);

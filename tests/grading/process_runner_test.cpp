@@ -190,6 +190,22 @@ TEST(PlainRunnerTest, KillsWhatLeftTheProcessGroupWhereAGroupHoldsIt) {
     }
 }
 
+// A runner asked for without isolation runs without it, even right after a probe that found
+// isolation and kept its runner for the next isolated one: the command is no PID namespace's
+// second process.
+TEST(PlainRunnerTest, StaysPlainRightAfterAProbe) {
+    const TempFolder scratch;
+    std::filesystem::create_directory(scratch.path() / "work");
+    testing::write_file(scratch.path() / "in", "");
+    probe_isolation();
+    const auto runner = make_posix_runner(IsolationSupport{});
+    const RunReport report =
+        runner->run({{"/bin/sh", "-c", "test $$ -gt 2 && echo plain"}, scratch.path() / "work",
+                     scratch.path() / "in", scratch.path() / "out", normal_limits});
+    EXPECT_EQ(report.exit_status, 0) << report.error_start;
+    EXPECT_EQ(testing::read_file(scratch.path() / "out"), "plain\n");
+}
+
 TEST_P(PosixRunnerTest, StopsASleepOnTheWallClock) {
     const RunReport report = run({fixture, "sleep"}, sleep_limits);
     EXPECT_EQ(report.stop, RunStop::wall_time);

@@ -283,7 +283,8 @@ TEST_F(RunGroupsTest, OneV2GroupCountsProcessesCpuAndMemory) {
         write_file(group + "/cpu.stat", "usage_usec 700\nuser_usec 600\nsystem_usec 100\n");
         groups->start_run(8, 64 << 20);
         EXPECT_EQ(read_file(group + "/pids.max"), "8");
-        EXPECT_EQ(read_file(group + "/memory.max"), "67108864");
+        EXPECT_EQ(read_file(group + "/memory.max"), "71303168")
+            << "a sixteenth above the limit, so that the watch sees the run go past it";
         write_file(group + "/cpu.stat", "usage_usec 5700\nuser_usec 5000\nsystem_usec 700\n");
         EXPECT_EQ(groups->cpu_time(), 5000us) << "counted from the run's start";
         write_file(group + "/memory.current", "1234\n");
