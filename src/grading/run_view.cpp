@@ -166,9 +166,9 @@ public:
 
 private:
     // The run's view without what is new for each run, read-only: the root built from the
-    // system's folders, /dev, the machine's /proc (under each run's own, which the kernel lets a
-    // run mount only where a whole one shows), the caller's folder and what the command names,
-    // each at its place, and the covers.
+    // system's folders, /dev, the machine's /proc (below each run's /dev/shm: the kernel lets a
+    // run mount a /proc of its own only where a whole one shows), the caller's folder and what the
+    // command names, each at its place, and the covers.
     void plan_prepared() {
         out_ = &prepared_;
         add({Kind::private_mounts, "/"});
@@ -179,7 +179,6 @@ private:
         build_system();
         build_devices();
         add({Kind::folder, "/proc"});
-        add({Kind::bind, "/proc", {}, proc_source_});
         add_region({"/proc", Region::Shows::nothing});
         add({Kind::folder, "/tmp"});
         made_folders_.push_back("/tmp");
@@ -190,7 +189,7 @@ private:
             if (!caller_covered()) {
                 add({Kind::bind, request_.caller_folder, {}, caller_source_});
                 add_region({request_.caller_folder, Region::Shows::machine,
-                                    request_.caller_folder, true});
+                            request_.caller_folder, true});
             }
         }
         for (const Named& named : named_) {
@@ -340,6 +339,8 @@ private:
         add({Kind::link, "/dev/stdout", "/proc/self/fd/1"});
         add({Kind::link, "/dev/stderr", "/proc/self/fd/2"});
         add({Kind::folder, "/dev/shm"});
+        add({Kind::folder, machine_proc_path});
+        add({Kind::bind, machine_proc_path, {}, proc_source_});
         if (caller_source_ >= 0) {
             add({Kind::folder, lower_path});
             add({Kind::lower, lower_path, {}, caller_source_});

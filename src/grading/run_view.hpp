@@ -94,9 +94,12 @@ inline constexpr const char* run_devices[] = {"null", "zero", "full", "random", 
 
 // The stage, on the machine: an empty folder that every system has.
 inline constexpr const char* stage_path = "/tmp";
-// Where the prepared view keeps the caller's folder alone, for each run's layer over it: below
-// the run's own /dev/shm, so that no run sees it.
+// Where the prepared view keeps the caller's folder alone, for each run's layer over it, and the
+// machine's /proc, without which the kernel lets no run mount a /proc of its own: below the run's
+// own /dev/shm, so that no run sees them, and not below the run's /proc, which would show the
+// machine's processes to whoever looks through it while the run's namespaces are taken down.
 inline constexpr const char* lower_path = "/dev/shm/caller";
+inline constexpr const char* machine_proc_path = "/dev/shm/proc";
 
 // The inodes a private folder of `bytes` may hold: a page's worth each, so that empty files
 // cost the machine no more than the folder's size allows.

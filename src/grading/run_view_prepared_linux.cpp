@@ -35,8 +35,9 @@ std::optional<ViewFailure> PreparedViews::enter(const std::vector<ViewStep>& ste
             kept_.erase(kept_.begin());
             entered_.reset();
         }
+        // Through the spawner's own /proc: the prepared view shows none.
         kept_.push_back(
-            {steps, kept_descriptor(::open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC))});
+            {steps, kept_descriptor(::openat(proc_.get(), "self/ns/mnt", O_RDONLY | O_CLOEXEC))});
         index = kept_.size() - 1;
         if (kept_.back().mounts.get() < 0) {
             const int error = errno;

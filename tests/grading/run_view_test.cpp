@@ -143,6 +143,8 @@ TEST(RunView, ShowsWhatTheRunNeedsAndCoversTheCases) {
           {"/tmp/grade-x/output", {"built", true}},
           {"/dev/shm/x", {"built", true}},
           {"/dev/shm/caller/cases/.1.out", {"built", true}},
+          {"/dev/shm/proc/1/environ", {"built", true}},
+          {"/proc/1/environ", {"proc", false}},
           {"/proc/sys/kernel/core_pattern", {"proc", false}}}},
         {"cases and caller under /tmp",
          "/tmp/t",
@@ -208,6 +210,9 @@ TEST(RunView, ShowsWhatTheRunNeedsAndCoversTheCases) {
             EXPECT_TRUE(mount.read_only) << row.name << ": " << mount.point << " is writable in "
                                          << "the prepared view\n" << describe_view(plan.prepared);
         }
+        // The runner reads a run's processes through its /proc, which goes first when the run's
+        // namespaces are taken down: what lies below it must not be the machine's.
+        EXPECT_EQ(shown_in(prepared, "/proc/1/environ").what, "built") << row.name;
     }
 }
 
