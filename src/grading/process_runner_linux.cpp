@@ -49,6 +49,11 @@ namespace cases {
 namespace {
 
 constexpr std::chrono::milliseconds watch_interval{5};
+// From the start of one look at the run's processes to the next, this many times the look's own
+// length, from the watch interval up to the longest gap, after which a limit is seen soon however
+// loaded the machine.
+constexpr int look_spacing = 5;
+constexpr std::chrono::milliseconds longest_look_gap{100};
 // How long an init that was asked to end its run may take before it is killed itself.
 constexpr std::chrono::seconds end_allowance{2};
 
@@ -383,7 +388,6 @@ private:
             look.elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - start);
             // Output wakes the watch at any moment; the look at the figures keeps its pace.
             if (proc.get() >= 0 && now >= next_look) {
-                next_look = now + watch_interval;
                 const int init_pid = isolated_ ? 1 : init.pid;
                 const ProcessesLook processes = look_at_processes(proc.get(), group, init_pid);
                 look.processes_cpu = processes.cpu_time;
@@ -405,6 +409,12 @@ private:
                 }
                 look.group_cpu = groups_->cpu_time();
                 look.group_memory = groups_->memory_now();
+                // A dear look (the machine's whole /proc, for a run without namespaces) leaves
+                // the watch four times its length for taking the output: a long answer through
+                // small pipes waits on every take.
+                next_look = now + std::clamp<std::chrono::steady_clock::duration>(
+                                      look_spacing * (std::chrono::steady_clock::now() - now),
+                                      watch_interval, longest_look_gap);
             }
             watch_step(state, look, request.limits);
             if (state.stop != RunStop::none) {
