@@ -8,6 +8,7 @@
 #include "failure.hpp"
 #include "grading/command_path_posix.hpp"
 #include "grading/interrupts.hpp"
+#include "grading/isolation_report.hpp"
 #include "grading/process_figures.hpp"
 #include "grading/process_runner.hpp"
 #include "grading/run_captures_linux.hpp"
@@ -49,6 +50,11 @@ namespace cases {
 namespace {
 
 constexpr std::chrono::milliseconds watch_interval{5};
+// From the start of one look at the run's processes to the next, this many times the look's own
+// length, from the watch interval up to the longest gap, after which a limit is seen soon however
+// loaded the machine.
+constexpr int look_spacing = 5;
+constexpr std::chrono::milliseconds longest_look_gap{100};
 // How long an init that was asked to end its run may take before it is killed itself.
 constexpr std::chrono::seconds end_allowance{2};
 
@@ -227,7 +233,9 @@ public:
             return "their init did not report";
         }
         if (record.kind == run_init::RecordKind::failed) {
-            return step_name(record.step) + ": " + system_reason(record.error);
+            return record.step == run_init::Step::nested_namespaces
+                       ? nested_namespaces_refused(record.error)
+                       : step_name(record.step) + ": " + system_reason(record.error);
         }
         if (record.unbounded_error != 0) {
             memory_unbounded_ = "its IPC and network settings cannot be set: " +
@@ -383,7 +391,6 @@ private:
             look.elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now - start);
             // Output wakes the watch at any moment; the look at the figures keeps its pace.
             if (proc.get() >= 0 && now >= next_look) {
-                next_look = now + watch_interval;
                 const int init_pid = isolated_ ? 1 : init.pid;
                 const ProcessesLook processes = look_at_processes(proc.get(), group, init_pid);
                 look.processes_cpu = processes.cpu_time;
@@ -405,6 +412,12 @@ private:
                 }
                 look.group_cpu = groups_->cpu_time();
                 look.group_memory = groups_->memory_now();
+                // A dear look (the machine's whole /proc, for a run without namespaces) leaves
+                // the watch four times its length for taking the output: a long answer through
+                // small pipes waits on every take.
+                next_look = now + std::clamp<std::chrono::steady_clock::duration>(
+                                      look_spacing * (std::chrono::steady_clock::now() - now),
+                                      watch_interval, longest_look_gap);
             }
             watch_step(state, look, request.limits);
             if (state.stop != RunStop::none) {
@@ -457,10 +470,11 @@ private:
     }
 
     // The run's processes: its own /proc, reached through the init's root, or where the run has
-    // no namespaces, the command's process group in the caller's /proc. The run's /proc lies over
-    // the machine's in its view; a run that ends before this look has its mounts torn down, and
-    // the path may then reach the machine's /proc below, whose every process would be charged to
-    // the run: that one is not the run's, and the run goes unwatched by its /proc.
+    // no namespaces, the command's process group in the caller's /proc. A run that ends before
+    // this look has its mounts torn down, and the path may then reach whatever lay below its
+    // /proc (an empty folder of its view; the machine's /proc, whose every process would be
+    // charged to the run, lies elsewhere in it): a /proc of the runner's own file system is not
+    // the run's, and the run goes unwatched by its /proc.
     void open_run_proc(pid_t init, Descriptor& proc, std::optional<int>& group,
                        const run_init::Record& ready) const {
         if (isolated_) {

@@ -12,19 +12,23 @@ namespace cases {
 
 namespace {
 
-// Room for a burst of output between two wake-ups of the watch; refused past the caller's
-// pipe allowance, and then the default does.
-constexpr int pipe_bytes = 1 << 20;
+// Room for a burst of output between two wake-ups of the watch, for a run that fills the
+// kernel's default between two takes. Every pipe's room counts against the caller's pipe
+// allowance, shared by all of the caller's programs: past it the kernel gives new pipes a page
+// or two and refuses to grow any, and a long answer then crawls through them. So a capture
+// starts at the default (most runs write little) and grows only once a run fills it.
+constexpr int grown_bytes = 1 << 20;
 
-void make_pipe(Descriptor& read, Descriptor& write, const char* what) {
+std::size_t make_pipe(Descriptor& read, Descriptor& write, const char* what) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         throw Failure(std::string("cannot make ") + what + ": " + system_reason(errno));
     }
     read = Descriptor(ends[0]);
     write = Descriptor(ends[1]);
-    ::fcntl(ends[0], F_SETPIPE_SZ, pipe_bytes);
     ::fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    const int room = ::fcntl(ends[0], F_GETPIPE_SZ);
+    return room > 0 ? static_cast<std::size_t>(room) : 0;
 }
 
 } // namespace
@@ -35,8 +39,8 @@ RunCaptures::RunCaptures(const std::filesystem::path& output, std::uint64_t cap)
         throw Failure("cannot open the output capture " + output.string() + ": " +
                       system_reason(errno));
     }
-    make_pipe(output_read_, output_write_, "the output capture");
-    make_pipe(error_read_, error_write_, "the error capture");
+    output_room_ = make_pipe(output_read_, output_write_, "the output capture");
+    error_room_ = make_pipe(error_read_, error_write_, "the error capture");
 }
 
 void RunCaptures::close_run_ends() {
@@ -46,6 +50,9 @@ void RunCaptures::close_run_ends() {
 
 bool RunCaptures::take_from(Descriptor& end, bool output) {
     std::uint64_t& size = output ? output_size_ : error_size_;
+    std::size_t& room = output ? output_room_ : error_room_;
+    std::size_t taken = 0;
+    bool asked = false;
     char chunk[1 << 16];
     // One byte past the cap is kept, so that an output of exactly the cap is told from a longer
     // one; then the end is no longer read but kept open, so that the writer blocks until the
@@ -61,6 +68,15 @@ bool RunCaptures::take_from(Descriptor& end, bool output) {
         if (got <= 0) {
             end.close();
             break;
+        }
+        taken += static_cast<std::size_t>(got);
+        // A run that filled its pipe since the last take gets more room, asked once a take: a
+        // refusal may not last, the caller's other pipes come and go.
+        if (!asked && taken >= room && room < grown_bytes) {
+            asked = true;
+            if (::fcntl(end.get(), F_SETPIPE_SZ, grown_bytes) > 0) {
+                room = grown_bytes;
+            }
         }
         const auto kept = static_cast<std::size_t>(
             std::min<std::uint64_t>(static_cast<std::uint64_t>(got), cap_ + 1 - size));

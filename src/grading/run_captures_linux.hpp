@@ -49,6 +49,8 @@ private:
     Descriptor error_write_;
     Descriptor full_output_; // read ends past the cap, held open
     Descriptor full_error_;
+    std::size_t output_room_ = 0; // what each pipe holds
+    std::size_t error_room_ = 0;
     std::uint64_t output_size_ = 0;
     std::uint64_t error_size_ = 0;
     std::string error_start_;

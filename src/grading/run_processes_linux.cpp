@@ -47,12 +47,13 @@ std::vector<ProcessFigures> read_processes(int proc, std::optional<int> group) {
         }
         char buffer[512];
         auto figures = parse_stat(read_small(process, "stat", buffer));
-        const auto resident = parse_resident_pages(read_small(process, "statm", buffer));
-        ::close(process);
+        // Of the caller's /proc only the group's: the rest of the machine's processes are many.
         if (figures && (!group || figures->group == *group)) {
-            figures->resident_pages = resident.value_or(0);
+            figures->resident_pages =
+                parse_resident_pages(read_small(process, "statm", buffer)).value_or(0);
             processes.push_back(*figures);
         }
+        ::close(process);
     }
     ::closedir(folder);
     return processes;

@@ -16,7 +16,9 @@
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -251,6 +253,37 @@ TEST_P(PosixRunnerTest, CapsEachCaptureOneBytePastTheLimit) {
         start += "7\n";
     }
     EXPECT_EQ(errors.error_start, start) << "only the start is kept";
+}
+
+// Every pipe's room counts against the caller's pipe allowance, past which the kernel gives new
+// pipes a page or two and a long answer crawls through them: a run that writes little keeps the
+// kernel's default room in its captures, and one that fills its output capture gets it grown.
+TEST_P(PosixRunnerTest, GrowsACaptureOnlyForARunThatFillsIt) {
+    const auto rooms = [](const RunReport& report) {
+        std::istringstream stated(report.error_start);
+        std::pair<long, long> rooms{-1, -1};
+        stated >> rooms.first >> rooms.second;
+        return rooms;
+    };
+    const RunReport quiet = run({fixture, "rooms", "0"});
+    const auto [output_room, error_room] = rooms(quiet);
+    EXPECT_GT(output_room, 0) << quiet.error_start;
+    EXPECT_LE(output_room, 1 << 16);
+    EXPECT_GT(error_room, 0) << quiet.error_start;
+    EXPECT_LE(error_room, 1 << 16);
+
+    const RunReport loud = run({fixture, "rooms", std::to_string(1 << 20)});
+    EXPECT_EQ(std::filesystem::file_size(output()), 1U << 20) << "the whole output, at the cap";
+    EXPECT_LE(rooms(loud).second, 1 << 16) << "standard error stayed quiet";
+    // Where this user's allowance is spent, the kernel refuses any pipe more room.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const bool can_grow = ::fcntl(ends[0], F_SETPIPE_SZ, 1 << 20) > 0;
+    ::close(ends[0]);
+    ::close(ends[1]);
+    if (can_grow) {
+        EXPECT_EQ(rooms(loud).first, 1 << 20) << loud.error_start;
+    }
 }
 
 // The grader ignores SIGPIPE for itself; a solution that writes to a closed pipe dies of it, as

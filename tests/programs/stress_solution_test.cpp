@@ -384,6 +384,27 @@ TEST(StressSolution, UsageErrorsAndOwnFailures) {
     EXPECT_TRUE(where.names().empty());
 }
 
+// An input that cannot be written ends the tries with the reason, and the scratch space goes. The
+// soft file size limit of 0 is stress-solution's alone: its reports go through a pipe to cat.
+TEST(StressSolution, AnInputThatCannotBeWrittenIsAFailureWithItsReason) {
+    const TempFolder where;
+    const TempFolder scratch;
+    const std::string script = "{ (ulimit -S -f 0 && exec '" + stress_solution.string() +
+                               "' --tries 1 --seed 1 '" + solve_case +
+                               "') 2>&1; echo \"exit status $?\"; } | cat";
+    RunOptions options(where.path(), {"-c", script});
+    options.environment = {"TMPDIR=" + scratch.path().string()};
+    const auto result = run_program("/bin/sh", options);
+    const auto lines = lines_of(without_isolation_warning(result.standard_output));
+    ASSERT_EQ(lines.size(), 3U) << result.standard_output;
+    EXPECT_EQ(lines[0], "seed 1, 1 try");
+    const std::string start = "stress-solution: cannot write the input " +
+                              (scratch.path() / "").string();
+    EXPECT_TRUE(lines[1].starts_with(start) && lines[1].ends_with(": File too large")) << lines[1];
+    EXPECT_EQ(lines[2], "exit status 2");
+    EXPECT_TRUE(scratch.names().empty());
+}
+
 // On a terminal a progress line comes first and is wiped before the report; not elsewhere, as
 // the exact reports above show.
 TEST(StressSolution, ShowsProgressOnATerminalOnly) {
