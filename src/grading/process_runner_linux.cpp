@@ -8,6 +8,7 @@
 #include "failure.hpp"
 #include "grading/command_path_posix.hpp"
 #include "grading/interrupts.hpp"
+#include "grading/isolation_report.hpp"
 #include "grading/process_figures.hpp"
 #include "grading/process_runner.hpp"
 #include "grading/run_captures_linux.hpp"
@@ -232,7 +233,9 @@ public:
             return "their init did not report";
         }
         if (record.kind == run_init::RecordKind::failed) {
-            return step_name(record.step) + ": " + system_reason(record.error);
+            return record.step == run_init::Step::nested_namespaces
+                       ? nested_namespaces_refused(record.error)
+                       : step_name(record.step) + ": " + system_reason(record.error);
         }
         if (record.unbounded_error != 0) {
             memory_unbounded_ = "its IPC and network settings cannot be set: " +
