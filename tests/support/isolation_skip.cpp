@@ -4,6 +4,8 @@
 #include "grading/isolation_report.hpp"
 #include "grading/process_runner.hpp"
 
+#include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace cases::testing {
@@ -59,6 +61,14 @@ const std::string& why_memory_outside_processes_is_not_bounded() {
 const std::string& why_reaped_children_are_not_counted() {
     static const std::string why = support().cpu.holds ? "" : support().cpu.why;
     return why;
+}
+
+bool isolation_required() {
+    static const bool required = [] {
+        const char* value = std::getenv("CASES_REQUIRE_ISOLATION");
+        return value != nullptr && std::string_view(value) == "1";
+    }();
+    return required;
 }
 
 std::string without_isolation_warning(const std::string& standard_error) {

@@ -27,6 +27,12 @@ const std::string& why_reaped_children_are_not_counted();
 // here, or why runs cannot be isolated at all; empty where both hold.
 const std::string& why_memory_outside_processes_is_not_bounded();
 
+// Whether the environment says runs can be isolated here (CASES_REQUIRE_ISOLATION=1, which CI
+// sets where user namespaces work): then a test that needs isolated runs fails instead of
+// skipping, so that a view or a probe that breaks for everyone cannot pass as a machine without
+// namespaces.
+bool isolation_required();
+
 // Standard error without the one line grade-solution and stress-solution write before the first
 // run where a guarantee is missing (here, or for the user the test runs them as), so that a test
 // of anything else compares the same text on every machine.
@@ -34,19 +40,30 @@ std::string without_isolation_warning(const std::string& standard_error);
 
 } // namespace cases::testing
 
+// Fails where isolation is required, else skips; `what` and `why` say what cannot be tested.
+#define CASES_SKIP_OR_FAIL_(what, why)                                                             \
+    if (!::cases::testing::why_runs_are_not_isolated().empty() &&                                  \
+        ::cases::testing::isolation_required())                                                    \
+        FAIL() << what << why << " (CASES_REQUIRE_ISOLATION is set)";                              \
+    else                                                                                           \
+        GTEST_SKIP() << what << why
+
 #define CASES_SKIP_UNLESS_ISOLATED()                                                               \
     if (const std::string& cases_missing_ = ::cases::testing::why_runs_are_not_isolated();         \
-        !cases_missing_.empty())                                                                   \
-    GTEST_SKIP() << "runs cannot be isolated here: " << cases_missing_
+        cases_missing_.empty()) {                                                                  \
+    } else                                                                                         \
+        CASES_SKIP_OR_FAIL_("runs cannot be isolated here: ", cases_missing_)
 
 #define CASES_SKIP_UNLESS_PROCESS_LIMIT()                                                          \
     if (const std::string& cases_missing_ =                                                        \
             ::cases::testing::why_the_process_limit_does_not_hold();                               \
-        !cases_missing_.empty())                                                                   \
-    GTEST_SKIP() << "the process limit cannot be tested here: " << cases_missing_
+        cases_missing_.empty()) {                                                                  \
+    } else                                                                                         \
+        CASES_SKIP_OR_FAIL_("the process limit cannot be tested here: ", cases_missing_)
 
 #define CASES_SKIP_UNLESS_MEMORY_BOUNDED()                                                         \
     if (const std::string& cases_missing_ =                                                        \
             ::cases::testing::why_memory_outside_processes_is_not_bounded();                       \
-        !cases_missing_.empty())                                                                   \
-    GTEST_SKIP() << "memory outside a run's processes is not bounded here: " << cases_missing_
+        cases_missing_.empty()) {                                                                  \
+    } else                                                                                         \
+        CASES_SKIP_OR_FAIL_("memory outside a run's processes is not bounded here: ", cases_missing_)
