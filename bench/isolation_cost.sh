@@ -5,8 +5,9 @@
 # take turns, round after round, so that a change of the machine's load falls on all of them;
 # reports min and median of each and the ratio of the grader to bubblewrap. The grader grades the
 # same cases with --jobs 4 too (-j4). Set OLD_GRADER to a grade-solution of another build to time
-# it too, at one job and at four, with the ratios of this build to it. Needs bwrap; run `cmake
-# --workflow --preset test` first.
+# it too, at one job and at four, with the ratios of this build to it, and BEFORE_GRADER to a
+# third (the build before a change, say) likewise. Needs bwrap; run `cmake --workflow --preset
+# test` first.
 set -euo pipefail
 build="$(cd "$(dirname "$0")/.." && pwd)/build/test"
 grader="$build/grade-solution"
@@ -40,12 +41,15 @@ bare() {
 
 variants=(grade-solution grade-solution-j4 bubblewrap bare)
 [ -n "${OLD_GRADER:-}" ] && variants+=(old-grader old-grader-j4)
+[ -n "${BEFORE_GRADER:-}" ] && variants+=(before before-j4)
 run_variant() {
     case $1 in
     grade-solution) grade "$grader" 1 ;;
     grade-solution-j4) grade "$grader" 4 ;;
     old-grader) grade "$OLD_GRADER" 1 ;;
     old-grader-j4) grade "$OLD_GRADER" 4 ;;
+    before) grade "$BEFORE_GRADER" 1 ;;
+    before-j4) grade "$BEFORE_GRADER" 4 ;;
     bubblewrap) bubblewrap ;;
     bare) bare ;;
     esac
@@ -74,4 +78,8 @@ ratio grade-solution bubblewrap
 if [ -n "${OLD_GRADER:-}" ]; then
     ratio grade-solution old-grader
     ratio grade-solution-j4 old-grader-j4
+fi
+if [ -n "${BEFORE_GRADER:-}" ]; then
+    ratio grade-solution before
+    ratio grade-solution-j4 before-j4
 fi

@@ -26,6 +26,16 @@ std::string namespaces_refused(int error) {
     }
 }
 
+std::string nested_namespaces_refused(int error) {
+    const std::string reason = system_reason(error);
+    if (error == EROFS || error == EACCES || error == EPERM) {
+        // A container's /proc/sys, read-only in every namespace made inside it.
+        return "user namespaces inside a run cannot be forbidden here (" + reason +
+               ": /proc/sys is read-only, as in a container): run outside it";
+    }
+    return "forbidding user namespaces inside it: " + reason;
+}
+
 std::vector<GuaranteeLine> isolation_guarantees(const IsolationSupport& support) {
     const Guarantee not_isolated{false, "runs cannot be isolated: " + support.missing};
     const auto isolated = [&](const Guarantee& state) {

@@ -15,6 +15,10 @@ namespace cases {
 // of "runs cannot be isolated".
 std::string namespaces_refused(int error);
 
+// The same where the run's user namespace was made but no user namespace inside it could be
+// forbidden (writing its user.max_user_namespaces failed with `error`).
+std::string nested_namespaces_refused(int error);
+
 struct GuaranteeLine {
     std::string name; // "no terminal"
     Guarantee state;

@@ -8,6 +8,7 @@
 #include "failure.hpp"
 #include "grading/command_path_posix.hpp"
 #include "grading/interrupts.hpp"
+#include "grading/isolation_report.hpp"
 #include "grading/process_figures.hpp"
 #include "grading/process_runner.hpp"
 #include "grading/run_captures_linux.hpp"
@@ -232,7 +233,9 @@ public:
             return "their init did not report";
         }
         if (record.kind == run_init::RecordKind::failed) {
-            return step_name(record.step) + ": " + system_reason(record.error);
+            return record.step == run_init::Step::nested_namespaces
+                       ? nested_namespaces_refused(record.error)
+                       : step_name(record.step) + ": " + system_reason(record.error);
         }
         if (record.unbounded_error != 0) {
             memory_unbounded_ = "its IPC and network settings cannot be set: " +
@@ -467,10 +470,11 @@ private:
     }
 
     // The run's processes: its own /proc, reached through the init's root, or where the run has
-    // no namespaces, the command's process group in the caller's /proc. The run's /proc lies over
-    // the machine's in its view; a run that ends before this look has its mounts torn down, and
-    // the path may then reach the machine's /proc below, whose every process would be charged to
-    // the run: that one is not the run's, and the run goes unwatched by its /proc.
+    // no namespaces, the command's process group in the caller's /proc. A run that ends before
+    // this look has its mounts torn down, and the path may then reach whatever lay below its
+    // /proc (an empty folder of its view; the machine's /proc, whose every process would be
+    // charged to the run, lies elsewhere in it): a /proc of the runner's own file system is not
+    // the run's, and the run goes unwatched by its /proc.
     void open_run_proc(pid_t init, Descriptor& proc, std::optional<int>& group,
                        const run_init::Record& ready) const {
         if (isolated_) {

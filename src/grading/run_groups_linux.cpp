@@ -180,9 +180,10 @@ struct Members {
 Members members(GroupTree& tree, const std::string& folder) {
     Members found;
     const std::string listed = tree.read(folder + "/cgroup.procs").value_or("");
+    const long self = ::getpid();
     for (const std::string_view line : split(listed, '\n')) {
         const long process = std::strtol(std::string(line).c_str(), nullptr, 10);
-        if (process == ::getpid()) {
+        if (process == self) {
             found.self = true;
         } else if (process > 0) {
             found.others = true;
@@ -204,8 +205,12 @@ struct UnifiedPlace {
     bool controllers = true;
 };
 UnifiedPlace unified_place(GroupTree& tree, const std::string& own, bool count_processes) {
+    // The root first: its list of processes is the whole machine's.
+    if (!tree.read(own + "/cgroup.type")) {
+        return {own};
+    }
     const Members held = members(tree, own);
-    if (!tree.read(own + "/cgroup.type") || (!held.self && !held.others)) {
+    if (!held.self && !held.others) {
         return {own};
     }
     if (!held.others) {

@@ -274,7 +274,13 @@ bool enter_groups() {
 // Kills every process of the run but this one, and reaps them all.
 void end_run(const cases::RunPlan& plan, pid_t command) {
     if (plan.isolated) {
-        ::kill(-1, SIGKILL);
+        // Every process of the namespace descends from its init: where the init has no child,
+        // there is none, and kill(-1) would walk every process of the machine for nothing,
+        // holding the kernel's task list lock against every fork and exit.
+        siginfo_t child{};
+        if (::waitid(P_ALL, 0, &child, WEXITED | WNOHANG | WNOWAIT) == 0) {
+            ::kill(-1, SIGKILL);
+        }
     } else {
         ::killpg(command, SIGKILL);
         ::kill(command, SIGKILL);

@@ -193,9 +193,9 @@ private:
             }
         }
         for (const Named& named : named_) {
-            if (!covered(named.path.path) &&
-                region_of(named.path.path).shows == Region::Shows::built) {
-                bind_back(named.path, named.source, region_of(named.path.path).point);
+            const Region region = region_of(named.path.path);
+            if (!covered(named.path.path) && region.shows == Region::Shows::built) {
+                bind_back(named.path, named.source, region.point);
             }
         }
         cover_hidden();
@@ -218,7 +218,7 @@ private:
             if (covered(named.path.path)) {
                 continue; // bound back into its cover
             }
-            const Region& region = region_of(named.path.path);
+            const Region region = region_of(named.path.path);
             if (region.shows == Region::Shows::built && region.per_run) {
                 bind_back(named.path, run_source(named.path.path), region.point);
                 private_read_only_.push_back(named.path.path);

@@ -36,6 +36,12 @@ TEST(IsolationReport, NamesTheCauseAndTheRemedyOfARefusal) {
     for (const auto& row : table) {
         EXPECT_EQ(namespaces_refused(row.error), row.text) << row.error;
     }
+    // The run's namespace made, but no limit on those inside it: a podman container's /proc/sys.
+    EXPECT_EQ(nested_namespaces_refused(EROFS),
+              "user namespaces inside a run cannot be forbidden here (Read-only file system: "
+              "/proc/sys is read-only, as in a container): run outside it");
+    EXPECT_EQ(nested_namespaces_refused(ENOMEM),
+              "forbidding user namespaces inside it: Cannot allocate memory");
 }
 
 // The one line before the first run names isolation or the process limit, and the CPU time,

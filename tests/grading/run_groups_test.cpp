@@ -390,6 +390,7 @@ TEST_F(RunGroupsTest, AV2GroupThatHoldsProcessesGivesItsControllersOnlyWhereTheR
         bool beside;  // the groups made in the caller's slice
         bool moved;   // the grader in a leaf of its own
         bool memory;
+        bool hierarchy_root = false; // the caller's group is the root, which may do both
     } table[] = {
         {"a delegated scope, the grader alone, a user", self, false, false, true, true},
         {"the same, root", self, true, false, true, true},
@@ -397,14 +398,21 @@ TEST_F(RunGroupsTest, AV2GroupThatHoldsProcessesGivesItsControllersOnlyWhereTheR
         {"the same, a user", "1\n" + self, false, false, false, false},
         {"a group of others, the grader outside it, root", "1\n", true, true, false, true},
         {"an empty group, root", "", true, false, false, true},
+        {"the hierarchy's root, with every process, root", "1\n" + self, true, false, false, true,
+         true},
     };
     int index = 0;
     for (const auto& row : table) {
         const std::string slice = path("v2-" + std::to_string(index++) + "/user.slice");
         make_v2_child(slice, "cpu memory pids", "");
         write_file(slice + "/cgroup.subtree_control", "memory pids\n");
-        const std::string own = slice + "/session-1.scope";
-        make_v2_child(own, "memory pids", row.processes);
+        const std::string own = row.hierarchy_root ? slice + "/root" : slice + "/session-1.scope";
+        if (row.hierarchy_root) {
+            make_v2_group(own, "memory pids");
+            write_file(own + "/cgroup.procs", row.processes);
+        } else {
+            make_v2_child(own, "memory pids", row.processes);
+        }
         const auto groups = RunGroups::make(tree, {own, "", ""}, row.root);
         const std::string group = made_below(row.beside ? slice : own);
         ASSERT_NE(group, "") << row.name;
