@@ -1,6 +1,7 @@
 #include "grading/process_figures.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 
 namespace cases {
@@ -90,12 +91,28 @@ std::optional<std::uint64_t> parse_proportional_kib(std::string_view smaps_rollu
     return kib;
 }
 
-std::uint64_t charged_memory(std::uint64_t resident, const std::optional<ProportionalLook>& last) {
-    if (!last) {
+std::uint64_t proportional_part(std::optional<std::uint64_t> proportional_kib, int error,
+                                std::uint64_t resident_bytes) {
+    if (proportional_kib) {
+        return *proportional_kib * 1024;
+    }
+    return error == ESRCH ? 0 : resident_bytes;
+}
+
+std::uint64_t charged_memory(std::uint64_t resident, std::optional<ProportionalLook>& basis) {
+    if (!basis) {
         return resident;
     }
-    const std::uint64_t grown = resident > last->resident ? resident - last->resident : 0;
-    return std::min(resident, last->proportional + grown);
+    if (resident < basis->resident) {
+        basis = ProportionalLook{std::min(basis->proportional, resident), resident};
+    }
+    return basis->proportional + (resident - basis->resident);
+}
+
+bool proportional_look_due(std::uint64_t resident, std::uint64_t charge,
+                           const std::optional<ProportionalLook>& basis, std::uint64_t limit) {
+    const std::uint64_t step = std::max<std::uint64_t>(limit / 16, 1 << 20);
+    return charge > limit || resident > (basis ? basis->resident : 0) + step;
 }
 
 RunFigures run_figures(const std::vector<ProcessFigures>& processes, int init) {

@@ -26,6 +26,13 @@ std::optional<std::uint64_t> parse_resident_pages(std::string_view statm);
 // The "Pss:" line of /proc/PID/smaps_rollup, in KiB: each page that N processes map counts 1/N.
 std::optional<std::uint64_t> parse_proportional_kib(std::string_view smaps_rollup);
 
+// A process's part of a proportional look: its proportional set, where its smaps_rollup gave one;
+// a process gone since it was listed (its smaps_rollup failing with ESRCH) has let its pages go, or
+// left them to those that share them, and counts nothing; any other failure (a kernel without
+// the file) counts its resident set.
+std::uint64_t proportional_part(std::optional<std::uint64_t> proportional_kib, int error,
+                                std::uint64_t resident_bytes);
+
 struct RunFigures {
     std::uint64_t ticks = 0;
     std::uint64_t resident_pages = 0;
@@ -40,9 +47,16 @@ struct ProportionalLook {
 };
 
 // The run's memory, a page shared inside the run once: the sum of the resident sets, or, since
-// the last proportional look, at most that look's figure plus all that the resident sum has grown
-// since (so that the dear look is needed only where the figure would pass the limit).
-std::uint64_t charged_memory(std::uint64_t resident, const std::optional<ProportionalLook>& last);
+// the last proportional look (`basis`), that look's figure plus all that the resident sum has
+// grown since. A fall of the sum lowers the basis to it: a page let go counts no more, but the
+// next rise counts whole again, so that the charge never falls below the run's own memory.
+std::uint64_t charged_memory(std::uint64_t resident, std::optional<ProportionalLook>& basis);
+
+// Whether the dear proportional look is due: where the charge would pass the limit, and where the
+// resident sum has grown a step (a sixteenth of the limit) past the basis, so that a charge
+// counts a page shared inside the run once within one step, however slowly it grows.
+bool proportional_look_due(std::uint64_t resident, std::uint64_t charge,
+                           const std::optional<ProportionalLook>& basis, std::uint64_t limit);
 
 // The run as a whole, its init left out: the init only waits, but the CPU time of every process
 // it reaped counts. Every other process counts with its threads and what it reaped.

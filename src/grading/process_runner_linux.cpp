@@ -395,16 +395,12 @@ private:
                 const ProcessesLook processes = look_at_processes(proc.get(), group, init_pid);
                 look.processes_cpu = processes.cpu_time;
                 look.processes_memory = charged_memory(processes.resident_bytes, proportional);
-                // Shared pages may fit where their sum does not, and the figure is the largest
-                // charge: the dear proportional look comes where the charge would pass the limit
-                // or rise a step above the figure so far, so that the figure too counts a page
-                // shared inside the run once, within one step, at most sixteen looks on the way
-                // to the limit.
-                const std::uint64_t step =
-                    std::max<std::uint64_t>(request.limits.memory_bytes / 16, 1 << 20);
+                // Shared pages may fit where their sum does not: the dear proportional look
+                // comes where the charge would pass the limit or has drifted a step from the
+                // last, at most sixteen looks on the way to the limit per process sharing.
                 if (processes.processes > 1 &&
-                    (*look.processes_memory > request.limits.memory_bytes ||
-                     *look.processes_memory > state.peak_memory_bytes + step)) {
+                    proportional_look_due(processes.resident_bytes, *look.processes_memory,
+                                          proportional, request.limits.memory_bytes)) {
                     proportional = ProportionalLook{
                         look_at_proportional_sets(proc.get(), group, init_pid),
                         processes.resident_bytes};

@@ -2,6 +2,7 @@
 
 #include "grading/process_figures.hpp"
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -79,14 +80,20 @@ std::uint64_t look_at_proportional_sets(int proc, std::optional<int> group, int 
         char buffer[2048];
         std::optional<std::uint64_t> kib;
         const int file = ::openat(proc, name.c_str(), O_RDONLY | O_CLOEXEC);
+        int error = file < 0 ? errno : 0;
         if (file >= 0) {
             const ::ssize_t got = ::read(file, buffer, sizeof buffer);
+            error = got < 0 ? errno : 0;
             ::close(file);
             if (got > 0) {
                 kib = parse_proportional_kib({buffer, static_cast<std::size_t>(got)});
             }
         }
-        bytes += kib ? *kib * 1024 : process.resident_pages * page_bytes;
+        const std::string folder = std::to_string(process.pid);
+        if (error == ENOENT && ::faccessat(proc, folder.c_str(), F_OK, 0) != 0) {
+            error = ESRCH; // reaped since the listing, not a kernel without the file
+        }
+        bytes += proportional_part(kib, error, process.resident_pages * page_bytes);
     }
     return bytes;
 }

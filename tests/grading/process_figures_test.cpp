@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <optional>
+#include <vector>
+
 namespace cases {
 namespace {
 
@@ -38,23 +42,65 @@ TEST(ProcessFigures, ReadsTheProportionalSetOfSmapsRollup) {
     }
 }
 
-// The dear proportional look is made where the resident sum passes the limit; until the next,
-// what the resident sum grows counts whole, and what it loses no more than it is.
+// A process gone since the listing counts nothing in a proportional look, not the resident set
+// it was listed with: the processes that shared its pages hold them, or nobody does.
+TEST(ProcessFigures, APartOfAProportionalLook) {
+    EXPECT_EQ(proportional_part(std::uint64_t{2816}, 0, 9 << 20), 2816U * 1024);
+    EXPECT_EQ(proportional_part(std::nullopt, ESRCH, 9 << 20), 0U);
+    EXPECT_EQ(proportional_part(std::nullopt, ENOENT, 9 << 20), 9U << 20); // no smaps_rollup
+    EXPECT_EQ(proportional_part(std::nullopt, EACCES, 9 << 20), 9U << 20);
+}
+
+// Between two proportional looks, what the resident sum grows counts whole, and what it loses
+// no more than it is; a loss lowers the basis, so that a rise after it counts whole again.
 TEST(ProcessFigures, ChargesSharedPagesOnceSinceTheLastProportionalLook) {
     const ProportionalLook last{100, 400};
     const struct {
-        std::uint64_t resident;
-        std::optional<ProportionalLook> last;
-        std::uint64_t charged;
+        std::vector<std::uint64_t> residents; // looks in turn, from `first`
+        std::optional<ProportionalLook> first;
+        std::uint64_t charged; // at the last look
     } table[] = {
-        {400, std::nullopt, 400}, // none yet: the sum
-        {400, last, 100},
-        {450, last, 150},
-        {300, last, 100},
-        {60, last, 60},
+        {{400}, std::nullopt, 400}, // none yet: the sum
+        {{400}, last, 100},
+        {{450}, last, 150},
+        {{300}, last, 100},
+        {{60}, last, 60},
+        {{300, 350}, last, 150}, // three sharers gone, then 50 of the run's own
+        {{60, 90}, last, 90},
+        {{300, 450}, last, 250},
     };
     for (const auto& row : table) {
-        EXPECT_EQ(charged_memory(row.resident, row.last), row.charged) << row.resident;
+        std::optional<ProportionalLook> basis = row.first;
+        std::uint64_t charged = 0;
+        for (const std::uint64_t resident : row.residents) {
+            charged = charged_memory(resident, basis);
+        }
+        EXPECT_EQ(charged, row.charged) << row.residents.back();
+    }
+}
+
+// The dear look comes where the charge would pass the limit, or where the resident sum has grown
+// a step past the last: a sum that creeps up a little at each look is looked at again.
+TEST(ProcessFigures, LooksAtTheProportionalSetsOnceTheSumDriftsAStep) {
+    constexpr std::uint64_t mib = 1 << 20;
+    const ProportionalLook last{100 * mib, 400 * mib};
+    const struct {
+        std::uint64_t resident;
+        std::uint64_t charge;
+        std::optional<ProportionalLook> basis;
+        std::uint64_t limit;
+        bool due;
+    } table[] = {
+        {16 * mib, 16 * mib, std::nullopt, 256 * mib, false}, // a step is 16 MiB
+        {17 * mib, 17 * mib, std::nullopt, 256 * mib, true},
+        {416 * mib, 116 * mib, last, 256 * mib, false},
+        {417 * mib, 117 * mib, last, 256 * mib, true},
+        {401 * mib, 257 * mib, last, 256 * mib, true}, // past the limit
+        {2 * mib, 2 * mib, std::nullopt, 8 * mib, true}, // but at least 1 MiB
+    };
+    for (const auto& row : table) {
+        EXPECT_EQ(proportional_look_due(row.resident, row.charge, row.basis, row.limit), row.due)
+            << row.resident / mib << " MiB";
     }
 }
 
