@@ -725,10 +725,13 @@ TEST(GradeSolution, SaysWhatIsMissingWhereRunsCannotBeIsolated) {
     const std::string cause =
         "user namespaces are limited to none here (No space left on device: "
         "user.max_user_namespaces is 0): raise it, or run outside the namespace that sets it";
+    // A caller who can make no control group (nobody) hears of the CPU it cannot count too.
+    const std::string& uncounted = testing::why_reaped_children_are_not_counted();
     const std::string missing =
         "grade-solution: runs cannot be isolated (" + cause +
         "): a run sees the case files and the whole system, can signal the caller's processes, "
-        "may leave processes behind and has no process limit";
+        "may leave processes behind and has no process limit" +
+        (uncounted.empty() ? "" : "; " + uncounted);
     const auto refused = [&](const std::string& arguments) {
         const std::string script = "echo 0 > /proc/sys/user/max_user_namespaces && exec '" +
                                    grade_solution.string() + "' " + arguments;
