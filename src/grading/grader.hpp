@@ -116,7 +116,7 @@ std::filesystem::path default_scratch_parent();
 using ReportLine = std::function<void(const std::string&)>;
 
 // Grades every case of cases_to_grade, as many at once as there are runners, each runner used by
-// one thread only and each run in a fresh working folder under `scratch_parent`, removed
+// one thread only (the first by the calling thread, the others each by a thread of its own) and each run in a fresh working folder under `scratch_parent`, removed
 // afterwards. Each case's line is reported as soon as every case before it is done. True when
 // the solution's verdict is the expected one. Throws Failure for what cases_to_grade,
 // named_cases and make_kept_outputs_folder refuse, an answer that cannot be read, a command that

@@ -117,6 +117,11 @@ IsolationSupport probe_isolation();
 std::unique_ptr<ProcessRunner> make_posix_runner(const IsolationSupport& support,
                                                  const std::vector<std::string>& passed = {});
 
+// The same, made by the first thread that runs it, for a worker of its own: its spawner ends with
+// that thread, so it serves that thread alone and no run after the thread's end.
+std::unique_ptr<ProcessRunner> make_posix_runner_on_first_use(
+    const IsolationSupport& support, const std::vector<std::string>& passed = {});
+
 // The same, with its control groups made below `places` (run_groups_linux.hpp) instead of the
 // caller's own groups: for tests of each kind of group.
 struct GroupPlaces;

@@ -195,6 +195,16 @@ std::string step_name(run_init::Step step) {
     }
 }
 
+bool works_in_working_folder(bool isolated, const RunRequest& request) {
+    return !isolated || request.caller_folder.empty();
+}
+
+void stop_if_asked() {
+    if (interrupting_signal() != 0) {
+        throw Failure("interrupted by " + signal_name(interrupting_signal()));
+    }
+}
+
 class PosixRunner final : public ProcessRunner {
 public:
     // The kernel exempts root's processes from the per-user process limit, in any namespace: a
@@ -308,14 +318,10 @@ public:
     }
 
     bool uses_working_folder(const RunRequest& request) const override {
-        return !isolated_ || request.caller_folder.empty();
+        return works_in_working_folder(isolated_, request);
     }
 
-    void stop_if_interrupted() override {
-        if (interrupting_signal() != 0) {
-            throw Failure("interrupted by " + signal_name(interrupting_signal()));
-        }
-    }
+    void stop_if_interrupted() override { stop_if_asked(); }
 
 private:
     // Follows the run from its start to the init's end, and states what the run did.
@@ -632,6 +638,37 @@ std::unique_ptr<ProcessRunner> make_posix_runner(const IsolationSupport& support
         }
     }
     return runner;
+}
+
+std::unique_ptr<ProcessRunner> make_posix_runner_on_first_use(
+    const IsolationSupport& support, const std::vector<std::string>& passed) {
+    // Made by the thread that first runs it, so that the runners of several workers start their
+    // spawners and make their groups at once, each in its worker, rather than one after another
+    // before the first run.
+    class OnFirstUse final : public ProcessRunner {
+    public:
+        OnFirstUse(const IsolationSupport& support, const std::vector<std::string>& passed)
+            : support_(support), passed_(passed) {}
+
+        RunReport run(const RunRequest& request) override {
+            if (!made_) {
+                made_ = make_posix_runner(support_, passed_);
+            }
+            return made_->run(request);
+        }
+
+        bool uses_working_folder(const RunRequest& request) const override {
+            return works_in_working_folder(support_.available, request);
+        }
+
+        void stop_if_interrupted() override { stop_if_asked(); }
+
+    private:
+        IsolationSupport support_;
+        std::vector<std::string> passed_;
+        std::unique_ptr<ProcessRunner> made_;
+    };
+    return std::make_unique<OnFirstUse>(support, passed);
 }
 
 std::unique_ptr<ProcessRunner> make_posix_runner(const IsolationSupport& support,
