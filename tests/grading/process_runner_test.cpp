@@ -447,25 +447,41 @@ TEST_F(IsolatedRunnerTest, HasNoNetworkButALoopbackOfItsOwn) {
     EXPECT_EQ(testing::read_file(output()), right_answer());
 }
 
-// Runners live side by side, one thread each, as grade-solution --jobs uses them.
+// Runners live side by side, one thread each, as grade-solution --jobs uses them: made in that
+// thread, or made in this one and started by their thread's first run.
 TEST_F(IsolatedRunnerTest, RunnersRunAtOnce) {
-    std::vector<std::thread> threads;
-    std::vector<std::string> outputs(4);
-    for (std::size_t index = 0; index < outputs.size(); ++index) {
-        threads.emplace_back([&, index] {
-            const TempFolder own;
-            std::filesystem::create_directory(own.path() / "work");
-            const auto runner = make_posix_runner(isolation());
-            runner->run({{adversary, "hold", "1"}, own.path() / "work", input(),
-                         own.path() / "out", normal_limits});
-            outputs[index] = testing::read_file(own.path() / "out");
-        });
-    }
-    for (auto& thread : threads) {
-        thread.join();
-    }
-    for (const std::string& text : outputs) {
-        EXPECT_EQ(text, right_answer());
+    for (const bool on_first_use : {false, true}) {
+        std::vector<std::unique_ptr<ProcessRunner>> runners(4);
+        if (on_first_use) {
+            for (auto& runner : runners) {
+                runner = make_posix_runner_on_first_use(isolation());
+            }
+        }
+        std::vector<std::thread> threads;
+        std::vector<std::string> outputs(runners.size());
+        for (std::size_t index = 0; index < outputs.size(); ++index) {
+            threads.emplace_back([&, index] {
+                const TempFolder own;
+                std::filesystem::create_directory(own.path() / "work");
+                if (!runners[index]) {
+                    runners[index] = make_posix_runner(isolation());
+                }
+                for (int round = 0; round < 2; ++round) {
+                    runners[index]->run({{adversary, "hold", "1"}, own.path() / "work", input(),
+                                         own.path() / "out", normal_limits});
+                    outputs[index] += testing::read_file(own.path() / "out");
+                }
+                if (!on_first_use) {
+                    runners[index].reset(); // before its spawner ends with this thread
+                }
+            });
+        }
+        for (auto& thread : threads) {
+            thread.join();
+        }
+        for (const std::string& text : outputs) {
+            EXPECT_EQ(text, right_answer() + right_answer()) << on_first_use;
+        }
     }
 }
 
