@@ -15,14 +15,8 @@ for program in grade-solution solve-case; do
     [ -x "$build/$program" ] || { echo "big_answer.sh: $build/$program is missing; build the test preset" >&2; exit 1; }
 done
 baseline=${BASELINE:-$root/build/baseline-955eb50}
-if [ ! -x "$baseline/grade-solution" ] || [ ! -x "$baseline/solve-case" ]; then
-    echo "== building grade-solution and solve-case of 955eb50 into $baseline"
-    sources=$(mktemp -d)
-    git -C "$root" archive 955eb50 | tar -x -C "$sources"
-    cmake -S "$sources" -B "$baseline" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$baseline" --target grade-solution solve-case run-init >/dev/null
-    rm -rf "$sources"
-fi
+. "$root/bench/baseline_build.sh"
+build_baseline "$baseline" 955eb50 grade-solution solve-case
 
 # In the build folder: the runs have a /tmp of their own, and the mangled outputs read the answer.
 work=$(mktemp -d -p "$root/build")

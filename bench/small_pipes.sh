@@ -18,14 +18,8 @@ for program in grade-solution stress-solution solve-case; do
     [ -x "$build/$program" ] || { echo "small_pipes.sh: $build/$program is missing; build the test preset" >&2; exit 1; }
 done
 baseline=${BASELINE:-$root/build/baseline-5b2715b}
-if [ ! -x "$baseline/grade-solution" ] || [ ! -x "$baseline/stress-solution" ]; then
-    echo "== building grade-solution and stress-solution of 5b2715b into $baseline"
-    sources=$(mktemp -d)
-    git -C "$root" archive 5b2715b | tar -x -C "$sources"
-    cmake -S "$sources" -B "$baseline" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$baseline" --target grade-solution stress-solution run-init >/dev/null
-    rm -rf "$sources"
-fi
+. "$root/bench/baseline_build.sh"
+build_baseline "$baseline" 5b2715b grade-solution stress-solution
 user=${BENCH_UID:-64123}
 sleepers=${SLEEPERS:-400}
 busy=${BUSY:-2}
