@@ -473,21 +473,13 @@ private:
 
     // The run's processes: its own /proc, reached through the init's root, or where the run has
     // no namespaces, the command's process group in the caller's /proc. A run that ends before
-    // this look has its mounts torn down, and the path may then reach whatever lay below its
-    // /proc (an empty folder of its view; the machine's /proc, whose every process would be
-    // charged to the run, lies elsewhere in it): a /proc of the runner's own file system is not
-    // the run's, and the run goes unwatched by its /proc.
+    // this look has its mounts torn down, and the path may then reach the empty folder below its
+    // /proc: the prepared view keeps the machine's /proc elsewhere (run_view.hpp).
     void open_run_proc(pid_t init, Descriptor& proc, std::optional<int>& group,
                        const run_init::Record& ready) const {
         if (isolated_) {
             const std::string path = "/proc/" + std::to_string(init) + "/root/proc";
             proc = Descriptor(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            struct stat run_proc{};
-            struct stat own_proc{};
-            if (proc.get() >= 0 && ::fstat(proc.get(), &run_proc) == 0 &&
-                ::stat("/proc", &own_proc) == 0 && run_proc.st_dev == own_proc.st_dev) {
-                proc.close();
-            }
         } else {
             proc = Descriptor(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             group = ready.command_pid;
