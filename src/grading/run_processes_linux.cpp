@@ -89,8 +89,8 @@ std::uint64_t look_at_proportional_sets(int proc, std::optional<int> group, int 
                 kib = parse_proportional_kib({buffer, static_cast<std::size_t>(got)});
             }
         }
-        const std::string folder = std::to_string(process.pid);
-        if (error == ENOENT && ::faccessat(proc, folder.c_str(), F_OK, 0) != 0) {
+        if (error == ENOENT &&
+            ::faccessat(proc, std::to_string(process.pid).c_str(), F_OK, 0) != 0) {
             error = ESRCH; // reaped since the listing, not a kernel without the file
         }
         bytes += proportional_part(kib, error, process.resident_pages * page_bytes);
