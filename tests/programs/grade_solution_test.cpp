@@ -121,6 +121,13 @@ std::string without_figures(std::string line) {
     return "";
 }
 
+// The CPU time that a wall-clock stop's line states in parentheses, or -1.
+double cpu_of_wall_stop(const std::string& line) {
+    const std::size_t end = line.rfind(" s CPU)");
+    const std::size_t start = end == std::string::npos ? end : line.rfind(" (", end);
+    return start == std::string::npos ? -1 : std::stod(line.substr(start + 2, end - start - 2));
+}
+
 struct Fixture {
     const char* name;
     std::vector<std::string> arguments;
@@ -997,8 +1004,16 @@ TEST_F(GradeSolutionIsolation, ChildrenTheKernelReapsAreCountedOrTheHoleNamed) {
                                               "the kernel reaps at once is not counted (")) {
             continue;
         }
-        EXPECT_EQ(without_figures(first_line(result.standard_output)),
-                  "case 1: time limit exceeded")
+        const std::string line = first_line(result.standard_output);
+        // A machine that gives the run less than a third of a CPU stops it by the wall clock
+        // (three times the limit) first; the CPU time it states then is the children's too, where
+        // uncounted it is the parent's hundredths.
+        if (without_figures(line) ==
+            "case 1: time limit exceeded: stopped after 3.0 s of wall clock") {
+            EXPECT_GT(cpu_of_wall_stop(line), 0.25) << way.name << ": " << line;
+            continue;
+        }
+        EXPECT_EQ(without_figures(line), "case 1: time limit exceeded")
             << way.name << ": " << result.standard_error;
     }
 }
