@@ -607,12 +607,11 @@ int serve_runs() {
             cases::run_init::spawner_descriptor, plan_text, sizeof plan_text, descriptors,
             cases::run_init::request_descriptor_count, complete);
         if (got <= 0) {
-            // The runner is gone: every init is reaped, so that no process of the runner's is
-            // left when it ends.
+            // The runner is gone: the inits made ahead are killed, and neither they nor the last
+            // run's init (which has reaped its run) are waited for. Each is gone within moments,
+            // reaped by the system, whose end the runner need not wait for.
             for (const ForkedInit& init : ahead) {
                 discard(init);
-            }
-            while (::waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
             }
             return 0;
         }

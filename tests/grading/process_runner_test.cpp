@@ -495,7 +495,8 @@ TEST_F(IsolatedRunnerTest, TheNextRunsInitIsOutOfReach) {
 }
 
 // When a runner ends, after a run or a failure, nothing it started is left: not its spawner, nor
-// the last run's init, nor the inits made ahead for the next run, which are not waited for.
+// the last run's init, nor the inits made ahead for the next run, which it does not wait for but
+// which end at once.
 TEST_F(IsolatedRunnerTest, NothingOfARunnerOutlivesIt) {
     const struct {
         const char* name;
@@ -517,7 +518,7 @@ TEST_F(IsolatedRunnerTest, NothingOfARunnerOutlivesIt) {
         EXPECT_FALSE(started.empty()) << row.name << ": no init made ahead";
         runner_.reset();
         for (const pid_t process : started) {
-            EXPECT_FALSE(testing::process_alive(process))
+            EXPECT_TRUE(testing::process_ends_soon(process))
                 << row.name << ": " << testing::process_name(process) << " " << process
                 << " is left";
         }

@@ -608,7 +608,7 @@ TEST(GradeSolution, LeavesNoProcessBehind) {
         EXPECT_FALSE(started.empty()) << jobs << ": no init made ahead of the next run";
         EXPECT_EQ(grader.wait().first, 1) << jobs;
         for (const pid_t process : started) {
-            EXPECT_FALSE(testing::process_alive(process))
+            EXPECT_TRUE(testing::process_ends_soon(process))
                 << jobs << ": " << process << " " << testing::process_name(process) << " is left";
         }
     }
