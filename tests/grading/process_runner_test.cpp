@@ -229,6 +229,14 @@ TEST_P(PosixRunnerTest, ChargesASharedPageOnce) {
     EXPECT_LT(report.peak_memory_bytes, 64U << 20);
 }
 
+// Pages shared at one look and written by each process after it: each process then holds its own
+// copy, four times 24 MiB under a limit of 64, though no resident set grows.
+TEST_P(PosixRunnerTest, CountsSharedPagesAgainOnceTheyAreWritten) {
+    const RunReport report = run({adversary, "unsharers", "24"}, patient_limits);
+    EXPECT_EQ(report.stop, RunStop::memory);
+    EXPECT_GT(report.peak_memory_bytes, 64U << 20);
+}
+
 // Well below the limit too, the figure counts those pages once, within a sixteenth of the limit:
 // not the four times 40 MiB and more that the resident sets sum to.
 TEST_P(PosixRunnerTest, FiguresASharedPageOnceBelowTheLimit) {

@@ -1071,15 +1071,26 @@ TEST_F(GradeSolutionIsolation, ForksPastTheProcessLimitFail) {
 }
 
 // Four forked processes that share 24 MiB under a limit of 64 are charged the pages once, also
-// where the grader reads their proportional sets as another user would (nobody).
+// where the grader reads their proportional sets as another user would (nobody); once each has
+// written its copy of them, each copy counts.
 TEST_F(GradeSolutionIsolation, ASharedPageCountsOnce) {
+    const struct {
+        const char* mode;
+        std::string report; // a part of the report
+    } table[] = {
+        {"sharers", both_accepted},
+        {"unsharers", "case 1: memory limit exceeded, "},
+    };
     const Graders graders;
     for (const auto& way : graders.ways()) {
-        const OpenCases cases_folder;
-        const auto result = grade_as(way, cases_folder, {"--memory-limit", "64"},
-                                     {way.adversary, "sharers", "24"}, cases_folder.path());
-        EXPECT_NE(result.standard_output.find(both_accepted), std::string::npos)
-            << way.name << ": " << result.standard_output << result.standard_error;
+        for (const auto& row : table) {
+            const OpenCases cases_folder;
+            const auto result = grade_as(way, cases_folder, {"--memory-limit", "64"},
+                                         {way.adversary, row.mode, "24"}, cases_folder.path());
+            EXPECT_NE(result.standard_output.find(row.report), std::string::npos)
+                << way.name << ", " << row.mode << ": " << result.standard_output
+                << result.standard_error;
+        }
     }
 }
 
