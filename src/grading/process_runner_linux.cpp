@@ -230,7 +230,7 @@ public:
         if (error) {
             plan.working_folder = "/";
         }
-        plan.view = look_up_view(plan.working_folder, {}, {}, 1 << 20);
+        plan.view = views_.look_up(plan.working_folder, {}, {}, 1 << 20);
         const Descriptor nothing = open_or_fail("/dev/null", O_RDWR, "/dev/null");
         Pipe report;
         const Pipe control;
@@ -278,8 +278,8 @@ public:
         if (!isolated_) {
             plan.command = arguments_from(request.caller_folder, std::move(plan.command));
         } else {
-            plan.view = look_up_view(plan.working_folder, request.hidden, plan.command,
-                                     request.limits.memory_bytes);
+            plan.view = views_.look_up(plan.working_folder, request.hidden, plan.command,
+                                       request.limits.memory_bytes);
         }
 
         const Descriptor input = input_copy(request.input);
@@ -515,6 +515,7 @@ private:
     std::string memory_unbounded_;
     std::unique_ptr<RunGroups> groups_;
     std::unique_ptr<Spawner> spawner_;
+    ViewLookup views_;
     std::optional<StartedInit> ending_; // the last isolated run's init, see await_ending
 };
 
