@@ -335,7 +335,9 @@ private:
         Descriptor proc;
         std::optional<int> group;
         WatchState state;
-        auto next_look = start;
+        // The first look a watch interval in, as the later ones: most runs end before it, and a
+        // look at the start (on the run's first output) would cost each of them one.
+        auto next_look = start + watch_interval;
         std::optional<ProportionalLook> proportional;
         bool interrupted = false;
         const auto ask_end = [&](RunStop stop) {
