@@ -488,18 +488,20 @@ private:
         }
     }
 
-    // Until the last isolated run's init is gone. It reports the end of its run once every
-    // process of the run is reaped, but the kernel takes a millisecond and more to tear down its
-    // namespaces (its mounts, their files in memory) before it is gone: the runner judges the
-    // run meanwhile, and the next run starts after it, so that nothing of one run meets the next
-    // in the run groups.
+    // Until the last isolated run's init is gone, where the run groups count memory. The init
+    // reports the end of its run once every process of the run is reaped, but the kernel takes a
+    // millisecond and more to tear down its namespaces before it is gone, and the files of its
+    // private folders and its IPC are charged to the memory group until then: the runner judges
+    // the run meanwhile, and the next run starts after it, so that they are not counted as the
+    // next run's. Nothing else of the init is in the run groups (it forks the command into
+    // them), and its teardown is not the next run's wait elsewhere.
     void await_ending() {
-        if (ending_) {
+        if (ending_ && groups_->limits_memory()) {
             pollfd gone{ending_->pidfd.get(), POLLIN, 0};
             while (::poll(&gone, 1, -1) < 0 && errno == EINTR) {
             }
-            ending_.reset();
         }
+        ending_.reset();
     }
 
     // The run groups' descriptors, as the init gets them from 6 on; -1 for each it has not.
