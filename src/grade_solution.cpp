@@ -31,9 +31,9 @@ constexpr const char* usage =
     "Limits of a run as a whole: CPU time in seconds (default 2, or a package's .timelimit),\n"
     "peak resident memory in MiB (default 256, or a package's limits: memory:), processes and\n"
     "threads (default 64), output 64 MiB. Each run is isolated where the system allows: it cannot\n"
-    "see the case files, writes only into its working folder and /tmp, and has no network; where\n"
-    "it cannot be, one line says so, and --require-isolation makes that an error;\n"
-    "--check-isolation says which guarantee holds here, one line each. Up to N cases\n"
+    "see the case files, its writes stay in the run (its folder's private layer, /tmp), and it has\n"
+    "no network; where it cannot be, one line says so, and --require-isolation makes that an\n"
+    "error; --check-isolation says which guarantee holds here, one line each. Up to N cases\n"
     "run at once (default 1); --json writes one JSON object per line. --case grades only the\n"
     "case NAME (17 for .17.in, 01 for a package's 01.in), and may be repeated; --keep-outputs\n"
     "makes the new folder FOLDER and writes each run's standard output there as NAME.out.\n"
@@ -43,7 +43,8 @@ constexpr const char* usage =
     "output-limit-exceeded or runtime-error; the solution's verdict is that of its first case\n"
     "not accepted.\n"
     "Exit status: 0 if the solution's verdict is VERDICT, 1 if not, 2 on a usage error, a folder\n"
-    "without cases, or a failure of the grader itself.\n";
+    "without cases, or a failure of the grader itself; of --check-isolation, 0 if every\n"
+    "guarantee holds, 1 if not.\n";
 
 constexpr unsigned most_jobs = 256;
 constexpr std::uint64_t largest_process_limit = std::uint64_t{1} << 16;

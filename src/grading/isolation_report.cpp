@@ -48,7 +48,9 @@ std::vector<GuaranteeLine> isolation_guarantees(const IsolationSupport& support)
         {"no network", isolated(support.network)},
         {"process limit", isolated(support.process_limit)},
         {"CPU of every process", support.cpu},
-        {"memory of every kind", support.memory},
+        // A memory group counts a run whether or not it is isolated; without one, what bounds
+        // each kind of memory outside the resident sets is the run's own namespaces.
+        {"memory of every kind", support.memory.holds ? support.memory : isolated(support.memory)},
     };
 }
 

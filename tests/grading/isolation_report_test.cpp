@@ -91,7 +91,7 @@ TEST(IsolationReport, WarnsOfWhatGradingReliesOn) {
 }
 
 // One line per guarantee, in one order; where runs cannot be isolated, every guarantee that rests
-// on isolation says so, and CPU and memory say their own.
+// on isolation says so, and CPU its own.
 TEST(IsolationReport, SaysOfEachGuaranteeWhetherItHolds) {
     const std::string all_held = "no terminal: holds\n"
                                  "the answers hidden: holds\n"
@@ -102,18 +102,22 @@ TEST(IsolationReport, SaysOfEachGuaranteeWhetherItHolds) {
                                  "memory of every kind: holds\n";
     EXPECT_EQ(isolation_report(everything_holds()), all_held);
 
+    // Without isolation no kind of memory outside the resident sets is bounded: the memory line
+    // names isolation, unless a memory group counts the run all the same.
     IsolationSupport refused = everything_holds();
     refused.available = false;
     refused.missing = "CAUSE";
-    refused.memory = {false, "SHARED PAGES"};
+    refused.memory = {false, "BOUNDED KIND BY KIND"};
     const std::string not_isolated = ": does not hold here: runs cannot be isolated: CAUSE\n";
-    EXPECT_EQ(isolation_report(refused), "no terminal" + not_isolated + "the answers hidden" +
-                                             not_isolated + "read-only system" + not_isolated +
-                                             "no network" + not_isolated + "process limit" +
-                                             not_isolated +
-                                             "CPU of every process: holds\n"
-                                             "memory of every kind: does not hold here: SHARED "
-                                             "PAGES\n");
+    const std::string refused_lines = "no terminal" + not_isolated + "the answers hidden" +
+                                      not_isolated + "read-only system" + not_isolated +
+                                      "no network" + not_isolated + "process limit" +
+                                      not_isolated + "CPU of every process: holds\n";
+    EXPECT_EQ(isolation_report(refused), refused_lines + "memory of every kind" + not_isolated);
+    IsolationSupport refused_counted = refused;
+    refused_counted.memory = {true, ""};
+    EXPECT_EQ(isolation_report(refused_counted),
+              refused_lines + "memory of every kind: holds\n");
 
     IsolationSupport blind = everything_holds();
     blind.terminal = {false, "BY NAME"};
