@@ -112,7 +112,11 @@ std::uint64_t charged_memory(std::uint64_t resident, std::optional<ProportionalL
 bool proportional_look_due(std::uint64_t resident, std::uint64_t charge,
                            const std::optional<ProportionalLook>& basis, std::uint64_t limit) {
     const std::uint64_t step = std::max<std::uint64_t>(limit / 16, 1 << 20);
-    return charge > limit || resident > (basis ? basis->resident : 0) + step;
+    // A page shared at the last look and written since is a copy of its own in each process that
+    // wrote it, and no resident set grows by it: while the charge is a step below the resident
+    // sum, every look may hide that much, and is a proportional one.
+    return charge > limit || resident > (basis ? basis->resident : 0) + step ||
+           resident > charge + step;
 }
 
 RunFigures run_figures(const std::vector<ProcessFigures>& processes, int init) {

@@ -52,9 +52,11 @@ struct ProportionalLook {
 // next rise counts whole again, so that the charge never falls below the run's own memory.
 std::uint64_t charged_memory(std::uint64_t resident, std::optional<ProportionalLook>& basis);
 
-// Whether the dear proportional look is due: where the charge would pass the limit, and where the
+// Whether the dear proportional look is due: where the charge would pass the limit, where the
 // resident sum has grown a step (a sixteenth of the limit) past the basis, so that a charge
-// counts a page shared inside the run once within one step, however slowly it grows.
+// counts a page shared inside the run once within one step, however slowly it grows, and where
+// the charge is more than a step below the resident sum, which pages shared at the last look and
+// written since may have become without any resident set growing.
 bool proportional_look_due(std::uint64_t resident, std::uint64_t charge,
                            const std::optional<ProportionalLook>& basis, std::uint64_t limit);
 

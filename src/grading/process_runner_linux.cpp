@@ -404,8 +404,8 @@ private:
                 look.processes_cpu = processes.cpu_time;
                 look.processes_memory = charged_memory(processes.resident_bytes, proportional);
                 // Shared pages may fit where their sum does not: the dear proportional look
-                // comes where the charge would pass the limit or has drifted a step from the
-                // last, at most sixteen looks on the way to the limit per process sharing.
+                // comes where the charge would pass the limit, has drifted a step from the last,
+                // or is a step below the sum; the next look then waits for five times its length.
                 if (processes.processes > 1 &&
                     proportional_look_due(processes.resident_bytes, *look.processes_memory,
                                           proportional, request.limits.memory_bytes)) {

@@ -79,10 +79,14 @@ TEST(ProcessFigures, ChargesSharedPagesOnceSinceTheLastProportionalLook) {
     }
 }
 
-// The dear look comes where the charge would pass the limit, or where the resident sum has grown
-// a step past the last: a sum that creeps up a little at each look is looked at again.
+// The dear look comes where the charge would pass the limit, where the resident sum has grown
+// a step past the last (a sum that creeps up a little at each look is looked at again), and where
+// the charge is more than a step below the sum: pages shared then may each have been written
+// since, a copy in every process, with no resident set growing.
 TEST(ProcessFigures, LooksAtTheProportionalSetsOnceTheSumDriftsAStep) {
     constexpr std::uint64_t mib = 1 << 20;
+    const ProportionalLook own{40 * mib, 40 * mib};
+    const ProportionalLook shared{384 * mib, 400 * mib};
     const ProportionalLook last{100 * mib, 400 * mib};
     const struct {
         std::uint64_t resident;
@@ -93,14 +97,18 @@ TEST(ProcessFigures, LooksAtTheProportionalSetsOnceTheSumDriftsAStep) {
     } table[] = {
         {16 * mib, 16 * mib, std::nullopt, 256 * mib, false}, // a step is 16 MiB
         {17 * mib, 17 * mib, std::nullopt, 256 * mib, true},
-        {416 * mib, 116 * mib, last, 256 * mib, false},
-        {417 * mib, 117 * mib, last, 256 * mib, true},
-        {401 * mib, 257 * mib, last, 256 * mib, true}, // past the limit
+        {56 * mib, 56 * mib, own, 256 * mib, false},
+        {57 * mib, 57 * mib, own, 256 * mib, true},
+        {416 * mib, 400 * mib, shared, 256 * mib, true}, // past the limit
+        {416 * mib, 400 * mib, shared, 1024 * mib, false}, // a step is 64 MiB
+        {400 * mib, 100 * mib, last, 256 * mib, true},
+        {400 * mib, 336 * mib, shared, 1024 * mib, false},
+        {401 * mib, 336 * mib, shared, 1024 * mib, true},
         {2 * mib, 2 * mib, std::nullopt, 8 * mib, true}, // but at least 1 MiB
     };
     for (const auto& row : table) {
         EXPECT_EQ(proportional_look_due(row.resident, row.charge, row.basis, row.limit), row.due)
-            << row.resident / mib << " MiB";
+            << row.resident / mib << " MiB charged " << row.charge / mib << " MiB";
     }
 }
 
