@@ -157,6 +157,19 @@ TEST_F(RunSession, KeysStayWithTheirHolder) {
     }
 }
 
+// A run takes none of its user's key quota, which every process of that user on the machine
+// shares (all of root's, for a root caller): 25 MB of root's and some 80 MB of the kernel's
+// memory were one run's to take, until a few seconds after its end.
+TEST_F(RunSession, NoKeysOfItsOwn) {
+    const Graders graders;
+    for (const auto& way : graders.ways()) {
+        const OpenCases cases_folder;
+        const auto result = grade_as(way, cases_folder, {"many-keys"});
+        EXPECT_NE(result.standard_output.find(both_accepted), std::string::npos)
+            << way.name << ": " << result.standard_output << result.standard_error;
+    }
+}
+
 // No run makes a user namespace, in which it would hold every capability again.
 TEST_F(RunSession, NoUserNamespaceInsideARun) {
     const Graders graders;
