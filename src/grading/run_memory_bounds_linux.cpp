@@ -59,7 +59,8 @@ bool refuse_unbounded_memory() {
         return false;
     }
     int result = 0;
-    for (const char* name : {"memfd_create", "memfd_secret", "io_uring_setup"}) {
+    for (const char* name :
+         {"memfd_create", "memfd_secret", "io_uring_setup", "add_key", "request_key"}) {
         const int call = ::seccomp_syscall_resolve_name(name);
         if (call != __NR_SCMP_ERROR && result == 0) {
             result = ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), call, 0);
@@ -68,12 +69,6 @@ bool refuse_unbounded_memory() {
     // A key is charged to its user's quota, which every process of that user shares (all of
     // root's), and is kernel memory that outlives its holder until the kernel's collector comes:
     // a run makes none, and its init only joins a new session keyring, without a name.
-    for (const char* name : {"add_key", "request_key"}) {
-        const int call = ::seccomp_syscall_resolve_name(name);
-        if (call != __NR_SCMP_ERROR && result == 0) {
-            result = ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), call, 0);
-        }
-    }
     if (result == 0) {
         const scmp_arg_cmp other{0, SCMP_CMP_NE, KEYCTL_JOIN_SESSION_KEYRING, 0};
         result = ::seccomp_rule_add_array(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(keyctl), 1,
