@@ -13,12 +13,14 @@
 #include "grading/run_view_prepared_linux.hpp"
 #include "system/kernel_setting_linux.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
+#include <optional>
 #include <linux/sched.h>
 #include <linux/keyctl.h>
 #include <linux/securebits.h>
@@ -117,18 +119,6 @@ Step step_of(cases::ViewStep::Kind kind) {
     }
 }
 
-// The run's own namespaces, made with the init: its user mapped as root, as the spawner's is (the
-// caller's user outside); no user namespace below it, in which the command would hold every
-// capability again (the limit is this namespace's, whatever /proc shows). Through `proc`.
-void set_up_namespaces(int proc) {
-    require(cases::write_kernel_setting(proc, "self/setgroups", "deny") &&
-                cases::write_kernel_setting(proc, "self/uid_map", cases::id_map_line(0)) &&
-                cases::write_kernel_setting(proc, "self/gid_map", cases::id_map_line(0)),
-            Step::user_map);
-    require(cases::write_kernel_setting(proc, "sys/user/max_user_namespaces", "0"),
-            Step::nested_namespaces);
-}
-
 bool set_limit(int resource, cases::KernelLimit limit) {
     const rlimit value{static_cast<rlim_t>(limit.soft == cases::unlimited ? RLIM_INFINITY
                                                                           : limit.soft),
@@ -195,6 +185,18 @@ void note_given_groups() {
     for (std::size_t index = 0; index < std::size(given_groups.task_lists); ++index) {
         given_groups.task_lists[index] = is_open(cases::run_init::task_list_descriptors[index]);
     }
+}
+
+bool is_given_group(int descriptor) {
+    if (descriptor == cases::run_init::unified_group_descriptor) {
+        return given_groups.unified;
+    }
+    for (std::size_t index = 0; index < std::size(given_groups.task_lists); ++index) {
+        if (descriptor == cases::run_init::task_list_descriptors[index]) {
+            return given_groups.task_lists[index];
+        }
+    }
+    return false;
 }
 
 // Set where the kernel could not fork the command into its v2 group: it moves itself there.
@@ -289,47 +291,87 @@ void end_run(const cases::RunPlan& plan, pid_t command) {
     }
 }
 
-// One run as its init: the plan carried out, the command started, watched, ended and reported.
-// An isolated run's init starts in a copy of its prepared view (or with why that could not be
-// made, `prepared`) and makes the per-run part. Returns the init's exit status.
-int run_as_init(const cases::RunPlan& plan, std::optional<cases::ViewFailure> prepared) {
-    note_given_groups();
+// Why an init's set-up failed: reported once its run begins, since an init set up ahead of its
+// run has no one to report to before.
+struct SetUpFailure {
+    Step step;
+    int error;
+};
+
+// What an init did before its run began: the failed step, if any, and why the run's shared
+// memory and queues are not bounded (0 where they are).
+struct SetUp {
+    std::optional<SetUpFailure> failed;
+    int unbounded = 0;
+};
+
+// The part of a run that comes before its command: its namespaces' settings, its view (from a
+// copy of its prepared view, or with why that could not be made, `prepared`), its keyring. It
+// depends on nothing of the run but these parts of its plan (set_up_of), so that the spawner can
+// make it ahead of the run. Reports nothing.
+SetUp set_up(const cases::RunPlan& plan, std::optional<cases::ViewFailure> prepared) {
+    SetUp done;
+    const auto failed = [&done](Step step, int error) {
+        done.failed = SetUpFailure{step, error};
+        return done;
+    };
+    if (::chdir("/") != 0) {
+        return failed(Step::plan, errno);
+    }
+    // The run's user is mapped as root, as the spawner's is (the caller's user outside), with no
+    // user namespace below it, in which the command would hold every capability again (the limit
+    // is this namespace's, whatever /proc shows); through the spawner's /proc. Where a kernel
+    // keeps the memory settings from a namespace's root, the run goes on without them and the
+    // probe says so.
+    if (plan.isolated) {
+        const int proc = cases::run_init::spawner_proc_descriptor;
+        if (!(cases::write_kernel_setting(proc, "self/setgroups", "deny") &&
+              cases::write_kernel_setting(proc, "self/uid_map", cases::id_map_line(0)) &&
+              cases::write_kernel_setting(proc, "self/gid_map", cases::id_map_line(0)))) {
+            return failed(Step::user_map, errno);
+        }
+        if (!cases::write_kernel_setting(proc, "sys/user/max_user_namespaces", "0")) {
+            return failed(Step::nested_namespaces, errno);
+        }
+        done.unbounded =
+            cases::bound_namespace_memory(proc, plan.shared_memory_bytes) ? 0 : errno;
+        ::close(proc);
+        if (prepared) {
+            return failed(step_of(prepared->kind), prepared->error);
+        }
+        if (const auto view_failed = cases::apply_view(plan.view.per_run)) {
+            return failed(step_of(view_failed->kind), view_failed->error);
+        }
+    }
+    // A session keyring of its own, empty: the caller's keys are not the run's to read, and what
+    // the run leaves there goes with its last process. A kernel without keyrings shares none.
+    if (::syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr) < 0 && errno != ENOSYS) {
+        return failed(Step::keyring, errno);
+    }
+    // Nothing of the run may look through this process at the grader's folders or descriptors.
+    ::prctl(PR_SET_DUMPABLE, 0);
+    return done;
+}
+
+// One run as its init, once `made` is set up for its plan: the command started, watched, ended
+// and reported. Returns the init's exit status.
+int run_as_init(const cases::RunPlan& plan, const SetUp& made) {
     for (const int descriptor :
          {cases::run_init::report_descriptor, cases::run_init::control_descriptor,
           cases::run_init::unified_group_descriptor, cases::run_init::task_list_descriptors[0],
           cases::run_init::task_list_descriptors[1]}) {
         ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
     }
-    require(::chdir("/") == 0, Step::plan);
-    // Where a kernel keeps these settings from a namespace's root, the run goes on without them
-    // and the probe says so.
-    int unbounded = 0;
-    if (plan.isolated) {
-        const int proc = cases::run_init::spawner_proc_descriptor;
-        set_up_namespaces(proc);
-        unbounded = cases::bound_namespace_memory(proc, plan.shared_memory_bytes) ? 0 : errno;
-        ::close(proc);
-        if (prepared) {
-            fail(step_of(prepared->kind), prepared->error);
-        }
-        if (const auto failed = cases::apply_view(plan.view.per_run)) {
-            fail(step_of(failed->kind), failed->error);
-        }
+    if (made.failed) {
+        fail(made.failed->step, made.failed->error);
     }
-    // A session keyring of its own, empty: the caller's keys are not the run's to read, and what
-    // the run leaves there goes with its last process. A kernel without keyrings shares none.
-    require(::syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr) >= 0 || errno == ENOSYS,
-            Step::keyring);
-    // Nothing of the run may look through this process at the grader's folders or descriptors.
-    ::prctl(PR_SET_DUMPABLE, 0);
     if (plan.command.empty()) {
         Record probed;
         probed.kind = RecordKind::ended;
-        probed.unbounded_error = unbounded;
+        probed.unbounded_error = made.unbounded;
         send(probed);
         return 0; // a probe of the set-up alone
     }
-
     sigset_t child_ended;
     sigemptyset(&child_ended);
     sigaddset(&child_ended, SIGCHLD);
@@ -405,29 +447,127 @@ int run_as_init(const cases::RunPlan& plan, std::optional<cases::ViewFailure> pr
     return 0;
 }
 
-// Moves `descriptors` to 0, 1, 2, 4 and 5 and `proc` to 3, by way of numbers above them all, so
-// that no move overwrites one still to be made, and closes every other descriptor, the spawner's
-// socket and its views too.
-void take_descriptors(const int (&descriptors)[cases::run_init::request_descriptor_count],
-                      int proc) {
-    int moved[cases::run_init::request_descriptor_count];
-    for (int index = 0; index < cases::run_init::request_descriptor_count; ++index) {
-        moved[index] = ::fcntl(descriptors[index], F_DUPFD_CLOEXEC, 64);
-    }
-    // A received descriptor may lie where a run group's would, had the runner any: it would
-    // pass for one.
-    for (const int received : descriptors) {
-        if (received >= cases::run_init::unified_group_descriptor &&
-            received < cases::run_init::descriptor_count) {
-            ::close(received);
+// The plan's parts that an init's set-up depends on: an init set up for one plan serves a run of
+// any plan with the same, whatever its command, environment, working folder and kernel limits,
+// which it takes from the plan its run begins with.
+std::string set_up_of(const cases::RunPlan& plan) {
+    cases::RunPlan set_up;
+    set_up.isolated = plan.isolated;
+    set_up.view = plan.view;
+    set_up.shared_memory_bytes = plan.shared_memory_bytes;
+    return cases::encode_plan(set_up);
+}
+
+// In a forked init, before its set-up: the spawner's writable /proc at 3 and the socket its run
+// begins through at 4, by way of numbers above them all, so that no move overwrites one still to
+// be made; the run groups stay at 6 to 8, and every other descriptor (the spawner's socket and
+// views, the other inits' sockets) is closed.
+void keep_for_set_up(int proc, int start) {
+    const int moved_proc = ::fcntl(proc, F_DUPFD_CLOEXEC, 64);
+    const int moved_start = ::fcntl(start, F_DUPFD_CLOEXEC, 64);
+    for (int descriptor = cases::run_init::spawner_proc_descriptor;
+         descriptor < cases::run_init::descriptor_count; ++descriptor) {
+        if (!is_given_group(descriptor)) {
+            ::close(descriptor);
         }
     }
-    const int moved_proc = ::fcntl(proc, F_DUPFD_CLOEXEC, 64);
+    ::dup2(moved_proc, cases::run_init::spawner_proc_descriptor);
+    ::dup2(moved_start, cases::run_init::start_descriptor);
+    ::syscall(SYS_close_range, cases::run_init::descriptor_count, ~0U, 0);
+}
+
+// Moves `received` to 0, 1, 2, 4 and 5 by way of numbers above them all, and closes where they
+// came (one may lie where a run group would, had the runner any: it would pass for one) and the
+// socket the run began through.
+void take_run_descriptors(const int (&received)[cases::run_init::request_descriptor_count]) {
+    int moved[cases::run_init::request_descriptor_count];
+    for (int index = 0; index < cases::run_init::request_descriptor_count; ++index) {
+        moved[index] = ::fcntl(received[index], F_DUPFD_CLOEXEC, 64);
+    }
+    for (const int descriptor : received) {
+        ::close(descriptor);
+    }
     for (int index = 0; index < cases::run_init::request_descriptor_count; ++index) {
         ::dup2(moved[index], cases::run_init::request_targets[index]);
     }
-    ::dup2(moved_proc, cases::run_init::spawner_proc_descriptor);
     ::syscall(SYS_close_range, cases::run_init::descriptor_count, ~0U, 0);
+}
+
+// An init forked by the spawner, `made_for` a plan: it is set up at once, then waits until the
+// spawner begins its run, with the run's plan (one of the same set-up) and descriptors, or until
+// the spawner is gone. Until then it is in none of the run groups and has no way to the runner.
+[[noreturn]] void set_up_then_run(const cases::RunPlan& made_for,
+                                  std::optional<cases::ViewFailure> prepared, int proc,
+                                  int start) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::prctl(PR_SET_NAME, "run-idle");
+    keep_for_set_up(proc, start);
+    const SetUp made = set_up(made_for, std::move(prepared));
+    static char plan_text[1 << 20];
+    int received[cases::run_init::request_descriptor_count];
+    bool complete = false;
+    const ::ssize_t got = cases::descriptor_message::receive(
+        cases::run_init::start_descriptor, plan_text, sizeof plan_text, received,
+        cases::run_init::request_descriptor_count, complete);
+    if (got <= 0 || !complete) {
+        ::_exit(0); // the spawner discarded it, or ended
+    }
+    take_run_descriptors(received);
+    ::prctl(PR_SET_NAME, "run-init");
+    const auto plan = cases::decode_plan({plan_text, static_cast<std::size_t>(got)});
+    if (!plan) {
+        fail(Step::plan, EINVAL);
+    }
+    ::_exit(run_as_init(*plan, made));
+}
+
+// An init forked ahead of its run (set_up_then_run), as the spawner holds it.
+struct ForkedInit {
+    std::string set_up; // set_up_of the plan it was made for
+    pid_t pid = 0;
+    int pidfd = -1;
+    int start = -1; // the socket its run begins through
+};
+
+// Forks an init for `plan` from its prepared view, in fresh user, PID, mount, IPC and UTS
+// namespaces; none with errno set where the kernel refuses.
+std::optional<ForkedInit> fork_init(const cases::RunPlan& plan, cases::PreparedViews& views,
+                                    int views_error) {
+    std::optional<cases::ViewFailure> prepared;
+    if (views_error != 0) {
+        prepared = cases::ViewFailure{cases::ViewStep::Kind::private_mounts, views_error};
+    } else if (plan.isolated) {
+        prepared = views.enter(plan.view.prepared);
+    }
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+        return std::nullopt;
+    }
+    int pidfd = -1;
+    clone_args arguments{};
+    arguments.flags = CLONE_PIDFD | CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNS | CLONE_NEWIPC |
+                      CLONE_NEWUTS;
+    arguments.pidfd = reinterpret_cast<std::uint64_t>(&pidfd);
+    arguments.exit_signal = SIGCHLD;
+    const long init = ::syscall(SYS_clone3, &arguments, sizeof arguments);
+    if (init == 0) {
+        set_up_then_run(plan, std::move(prepared), views.writable_proc(), ends[1]);
+    }
+    const int error = errno;
+    ::close(ends[1]);
+    if (init < 0) {
+        ::close(ends[0]);
+        errno = error;
+        return std::nullopt;
+    }
+    return ForkedInit{set_up_of(plan), static_cast<pid_t>(init), pidfd, ends[0]};
+}
+
+// Kills an init whose run never began; it is reaped with the others.
+void discard(const ForkedInit& init) {
+    ::syscall(SYS_pidfd_send_signal, init.pidfd, SIGKILL, nullptr, 0);
+    ::close(init.pidfd);
+    ::close(init.start);
 }
 
 void reply(pid_t init, int pidfd, int error) {
@@ -441,7 +581,12 @@ void reply(pid_t init, int pidfd, int error) {
 // one run (a key in its user keyring) meets the next. The init is forked from this small process,
 // so that its command is too; no exec per run. It is forked in the run's prepared view, which it
 // copies as its mount namespace: the view is built once per runner, not for every run.
+// Each init is forked and set up ahead of its run, while the runner's last run runs and is judged:
+// a run's start is a message to an init that waits for it, and the command's fork and exec. The
+// next run is taken to have a set-up like the last's, or like the one before (a model and a
+// solution in turn); an init made for another is discarded.
 int serve_runs() {
+    note_given_groups();
     // Its network namespace serves every run of the runner (one of their own costs a run a
     // millisecond and more): nothing of a run but a connection in TIME_WAIT outlives it there.
     // Bounded once; where the kernel keeps the TCP settings, the runs' IPC bounds say so.
@@ -453,6 +598,8 @@ int serve_runs() {
     const int views_error = views.start(cases::run_init::descriptor_count) ? 0 : errno;
     filter_error = cases::refuse_unbounded_memory() ? 0 : errno;
     static char plan_text[1 << 20];
+    std::vector<ForkedInit> ahead; // the last set-ups' inits, the oldest first
+    constexpr std::size_t most_ahead = 2;
     for (;;) {
         int descriptors[cases::run_init::request_descriptor_count];
         bool complete = false;
@@ -460,9 +607,11 @@ int serve_runs() {
             cases::run_init::spawner_descriptor, plan_text, sizeof plan_text, descriptors,
             cases::run_init::request_descriptor_count, complete);
         if (got <= 0) {
-            // The runner is gone: the last init is reaped, so that the runner's process count
-            // group is empty when the runner removes it.
-            while (::waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+            // The runner is gone: the inits made ahead are killed, and neither they nor the last
+            // run's init (which has reaped its run) are waited for. Each is gone within moments,
+            // reaped by the system, whose end the runner need not wait for.
+            for (const ForkedInit& init : ahead) {
+                discard(init);
             }
             return 0;
         }
@@ -476,34 +625,45 @@ int serve_runs() {
             reply(0, -1, EINVAL);
             continue;
         }
-        // The last run's init, reaped before the next starts: it counts as a process until then.
+        // The last run's init and those discarded, reaped: each counts as a process until then.
         while (::waitpid(-1, nullptr, WNOHANG) > 0) {
         }
-        std::optional<cases::ViewFailure> prepared;
-        if (views_error != 0) {
-            prepared = cases::ViewFailure{cases::ViewStep::Kind::private_mounts, views_error};
-        } else if (plan->isolated) {
-            prepared = views.enter(plan->view.prepared);
+        const std::string wanted = set_up_of(*plan);
+        std::optional<ForkedInit> init;
+        const auto made = std::find_if(ahead.begin(), ahead.end(), [&](const ForkedInit& init) {
+            return init.set_up == wanted;
+        });
+        if (made != ahead.end()) {
+            init = *made;
+            ahead.erase(made);
+        } else {
+            init = fork_init(*plan, views, views_error);
         }
-        int pidfd = -1;
-        clone_args arguments{};
-        arguments.flags = CLONE_PIDFD | CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNS |
-                          CLONE_NEWIPC | CLONE_NEWUTS;
-        arguments.pidfd = reinterpret_cast<std::uint64_t>(&pidfd);
-        arguments.exit_signal = SIGCHLD;
-        const long init = ::syscall(SYS_clone3, &arguments, sizeof arguments);
-        const int start_error = init < 0 ? errno : 0;
-        if (init == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            take_descriptors(descriptors, views.writable_proc());
-            ::_exit(run_as_init(*plan, prepared));
+        int error = init ? 0 : errno;
+        if (init && cases::descriptor_message::send(init->start, plan_text,
+                                                    static_cast<std::size_t>(got), descriptors,
+                                                    std::size(descriptors)) != got) {
+            error = errno;
+            discard(*init);
+            init.reset();
         }
         for (const int descriptor : descriptors) {
             ::close(descriptor);
         }
-        reply(init > 0 ? static_cast<pid_t>(init) : 0, pidfd, start_error);
-        if (pidfd >= 0) {
-            ::close(pidfd);
+        reply(init ? init->pid : 0, init ? init->pidfd : -1, error);
+        if (init) {
+            ::close(init->pidfd);
+            ::close(init->start);
+        }
+        // The next run's init, made now. A probe of the set-up alone has no next run.
+        if (!plan->command.empty()) {
+            if (auto next = fork_init(*plan, views, views_error)) {
+                ahead.push_back(std::move(*next));
+            }
+            if (ahead.size() > most_ahead) {
+                discard(ahead.front());
+                ahead.erase(ahead.begin());
+            }
         }
     }
 }
@@ -518,5 +678,6 @@ int main(int argc, char** argv) {
     if (!plan) {
         fail(Step::plan, EINVAL);
     }
-    return run_as_init(*plan, std::nullopt);
+    note_given_groups();
+    return run_as_init(*plan, set_up(*plan, std::nullopt));
 }

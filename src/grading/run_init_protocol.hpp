@@ -23,6 +23,10 @@ inline constexpr int spawner_descriptor = 3;
 // A run's init started by the spawner gets there the spawner's writable /proc, through which it
 // sets its namespaces' settings before its view (whose /proc is read-only) is made.
 inline constexpr int spawner_proc_descriptor = 3;
+// An init the spawner forks and sets up ahead of its run waits on this socket for the run's
+// start: the run's plan as text with the five descriptors of its request. Its run's report
+// descriptor takes its place.
+inline constexpr int start_descriptor = 4;
 inline constexpr int request_descriptor_count = 5;
 inline constexpr int request_targets[request_descriptor_count] = {0, 1, 2, report_descriptor,
                                                                   control_descriptor};

@@ -455,6 +455,84 @@ TEST_F(IsolatedRunnerTest, HasNoNetworkButALoopbackOfItsOwn) {
     EXPECT_EQ(testing::read_file(output()), right_answer());
 }
 
+// Each run's init is made ahead of it, for a plan like the last; a run of another set-up gets one
+// of its own: here the private folders' size and the shared memory bound follow each run's memory
+// limit, and a file outside /tmp shows in the runs that do not hide it, whatever came before.
+TEST_F(IsolatedRunnerTest, EachRunIsSetUpForItsOwnPlan) {
+    const std::filesystem::path folder =
+        std::filesystem::current_path() / ("set-up-" + std::to_string(::getpid()));
+    std::filesystem::create_directory(folder);
+    testing::write_file(folder / "file", "shown\n");
+    const std::string script = "echo $(($(stat -f -c '%b*%S' /tmp))) "
+                               "$(cat /proc/sys/kernel/shmmax); cat \"$1/file\"; echo end";
+    const struct {
+        std::uint64_t memory_mib;
+        bool hidden;
+    } table[] = {{64, true}, {64, true}, {128, true}, {128, false}, {64, true}, {128, false}};
+    for (const auto& row : table) {
+        RunLimits limits = normal_limits;
+        limits.memory_bytes = row.memory_mib << 20;
+        std::vector<std::filesystem::path> hidden;
+        if (row.hidden) {
+            hidden.push_back(folder / "file");
+        }
+        const RunReport report =
+            run({"/bin/sh", "-c", script, "sh", folder.string()}, limits, hidden);
+        const std::string bytes = std::to_string(limits.memory_bytes);
+        EXPECT_EQ(testing::read_file(output()),
+                  bytes + " " + bytes + "\n" + (row.hidden ? "" : "shown\n") + "end\n")
+            << row.memory_mib << " MiB, " << (row.hidden ? "hidden: " : "shown: ")
+            << report.error_start;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// The next run's init is made while the current run goes, in namespaces of its own: the current
+// run neither sees it nor reaches it, and what it leaves in its private folders, its working
+// folder's layer and its System V IPC, written once that init is made, is not the next run's.
+TEST_F(IsolatedRunnerTest, TheNextRunsInitIsOutOfReach) {
+    const RunReport first = run(
+        {"/bin/sh", "-c",
+         "sleep 0.3; touch /tmp/left /dev/shm/left left; ipcmk -Q >/dev/null; "
+         "grep -h . /proc/[0-9]*/comm | grep -c run-idle; kill -9 -1"});
+    EXPECT_EQ(testing::read_file(output()), "0\n") << first.error_start;
+    const RunReport next = run({"/bin/sh", "-c",
+                                "ls -A /tmp /dev/shm . | grep -c left; "
+                                "ipcs -q | grep -c '^0x'"});
+    EXPECT_EQ(testing::read_file(output()), "0\n0\n") << next.error_start;
+}
+
+// When a runner ends, after a run or a failure, nothing it started is left: not its spawner, nor
+// the last run's init, nor the inits made ahead for the next run, which it does not wait for but
+// which end at once.
+TEST_F(IsolatedRunnerTest, NothingOfARunnerOutlivesIt) {
+    const struct {
+        const char* name;
+        std::vector<std::string> command;
+        bool fails;
+    } table[] = {
+        {"a run", {fixture, "loose"}, false},
+        {"a command that cannot start", {"no-such-command-here"}, true},
+    };
+    for (const auto& row : table) {
+        runner_ = make_posix_runner(isolation());
+        try {
+            run(row.command);
+            EXPECT_FALSE(row.fails) << row.name;
+        } catch (const Failure& failure) {
+            EXPECT_TRUE(row.fails) << row.name << ": " << failure.what();
+        }
+        const std::vector<pid_t> started = testing::descendants_once_named(::getpid(), "run-idle");
+        EXPECT_FALSE(started.empty()) << row.name << ": no init made ahead";
+        runner_.reset();
+        for (const pid_t process : started) {
+            EXPECT_TRUE(testing::process_ends_soon(process))
+                << row.name << ": " << testing::process_name(process) << " " << process
+                << " is left";
+        }
+    }
+}
+
 // Runners live side by side, one thread each, as grade-solution --jobs uses them: made in that
 // thread, or made in this one and started by their thread's first run.
 TEST_F(IsolatedRunnerTest, RunnersRunAtOnce) {

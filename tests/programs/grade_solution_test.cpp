@@ -581,9 +581,37 @@ TEST(GradeSolution, AKilledGraderTakesItsRunAlong) {
                                    "--", adversary, "sleep", marker},
                                   scratch);
     wait_for_run(marker);
+    const std::vector<pid_t> started = testing::descendants_once_named(grader.pid(), "run-idle");
+    EXPECT_FALSE(started.empty()) << "no init made ahead of the next run";
     ::kill(grader.pid(), SIGKILL);
     EXPECT_EQ(grader.wait().first, -1);
     EXPECT_TRUE(testing::processes_end_soon(adversary, marker)) << "the run survived";
+    for (const pid_t process : started) {
+        EXPECT_TRUE(testing::process_ends_soon(process)) << process << " survived";
+    }
+}
+
+// A grading that ends leaves none of the processes it started, at one job or several: the
+// spawners, the last runs' inits and those made ahead of a next run are all gone with it.
+TEST(GradeSolution, LeavesNoProcessBehind) {
+    CASES_SKIP_UNLESS_ISOLATED();
+    for (const char* jobs : {"1", "2"}) {
+        const SmallCases cases_folder;
+        const TempFolder scratch;
+        const std::string marker = std::string("ended-grading-") + jobs;
+        const BackgroundGrader grader({"--cases", cases_folder.path().string(), "--time-limit",
+                                       "0.2", "--jobs", jobs, "--", adversary, "sleep", marker},
+                                      scratch);
+        wait_for_run(marker);
+        const std::vector<pid_t> started =
+            testing::descendants_once_named(grader.pid(), "run-idle");
+        EXPECT_FALSE(started.empty()) << jobs << ": no init made ahead of the next run";
+        EXPECT_EQ(grader.wait().first, 1) << jobs;
+        for (const pid_t process : started) {
+            EXPECT_TRUE(testing::process_ends_soon(process))
+                << jobs << ": " << process << " " << testing::process_name(process) << " is left";
+        }
+    }
 }
 
 // With SIGCHLD ignored, as a caller may leave it, the kernel would reap each run unseen.

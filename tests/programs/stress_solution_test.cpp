@@ -420,7 +420,8 @@ TEST(StressSolution, ShowsProgressOnATerminalOnly) {
         << result.standard_output;
 }
 
-// An interrupt ends the run in progress, with its process group and the scratch space.
+// An interrupt ends the run in progress, with its process group and the scratch space, and
+// leaves no process of the loop's behind.
 TEST(StressSolution, AnInterruptEndsTheRunAndExitsWithTwo) {
     const TempFolder scratch;
     const std::string marker = "stress-interrupted";
@@ -428,6 +429,10 @@ TEST(StressSolution, AnInterruptEndsTheRunAndExitsWithTwo) {
         stress_solution, {"--time-limit", "100", "--", FIXTURE_ADVERSARY_PATH, "sleep", marker},
         scratch);
     testing::wait_for_process(FIXTURE_ADVERSARY_PATH, marker);
+    // Where runs are isolated, the inits made ahead of the next runs too.
+    const bool isolated = testing::why_runs_are_not_isolated().empty();
+    const std::vector<pid_t> started =
+        isolated ? testing::descendants_once_named(stress.pid(), "run-idle") : testing::descendants(stress.pid());
     ::usleep(200'000);
     ::kill(stress.pid(), SIGINT);
     const auto [status, error] = stress.wait();
@@ -435,6 +440,11 @@ TEST(StressSolution, AnInterruptEndsTheRunAndExitsWithTwo) {
     EXPECT_EQ(status, 2);
     EXPECT_TRUE(testing::processes_end_soon(FIXTURE_ADVERSARY_PATH, marker)) << "the run survived";
     EXPECT_TRUE(scratch.names().empty());
+    EXPECT_FALSE(started.empty()) << (isolated ? "no init made ahead of the next run" : "");
+    for (const pid_t process : started) {
+        EXPECT_TRUE(testing::process_ends_soon(process))
+            << process << " " << testing::process_name(process) << " is left";
+    }
 }
 
 } // namespace

@@ -1,13 +1,15 @@
 #include "process_watch.hpp"
 
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <algorithm>
-#include <vector>
+#include <iterator>
+#include <map>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace cases::testing {
@@ -72,6 +74,53 @@ bool processes_end_soon(const std::string& program, const std::string& marker) {
         ::usleep(10'000);
     }
     return false;
+}
+
+std::vector<pid_t> descendants(pid_t process) {
+    std::multimap<pid_t, pid_t> children; // by parent
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string text;
+        std::getline(stat, text);
+        const std::size_t name_end = text.rfind(')');
+        if (name_end == std::string::npos || text.compare(name_end + 2, 1, "Z") == 0) {
+            continue;
+        }
+        // After the name: the state, then the parent.
+        const pid_t parent = std::atoi(text.c_str() + name_end + 4);
+        children.emplace(parent, std::atoi(entry.path().filename().c_str()));
+    }
+    std::vector<pid_t> found;
+    std::vector<pid_t> pending = {process};
+    while (!pending.empty()) {
+        const pid_t parent = pending.back();
+        pending.pop_back();
+        const auto [first, last] = children.equal_range(parent);
+        for (auto child = first; child != last; ++child) {
+            found.push_back(child->second);
+            pending.push_back(child->second);
+        }
+    }
+    return found;
+}
+
+std::string process_name(pid_t process) {
+    std::ifstream file("/proc/" + std::to_string(process) + "/comm");
+    std::string name;
+    std::getline(file, name);
+    return name;
+}
+
+std::vector<pid_t> descendants_once_named(pid_t process, const std::string& name) {
+    for (int attempt = 0; attempt < 3000; ++attempt, ::usleep(10'000)) {
+        const std::vector<pid_t> found = descendants(process);
+        if (std::any_of(found.begin(), found.end(),
+                        [&](pid_t descendant) { return process_name(descendant) == name; })) {
+            return found;
+        }
+    }
+    return {};
 }
 
 bool process_alive(pid_t process) {
