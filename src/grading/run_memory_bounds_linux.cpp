@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <linux/keyctl.h>
 #include <seccomp.h>
 #include <string>
 #include <sys/socket.h>
@@ -59,26 +58,15 @@ bool refuse_unbounded_memory() {
         return false;
     }
     int result = 0;
-    for (const char* name :
-         {"memfd_create", "memfd_secret", "io_uring_setup", "add_key", "request_key"}) {
+    // A key is charged to its user's quota, which every process of that user shares (all of
+    // root's), and is kernel memory that outlives its holder until the kernel's collector comes:
+    // a run makes none (its spawner has joined the keyring its runs share before this filter).
+    for (const char* name : {"memfd_create", "memfd_secret", "io_uring_setup", "add_key",
+                             "request_key", "keyctl"}) {
         const int call = ::seccomp_syscall_resolve_name(name);
         if (call != __NR_SCMP_ERROR && result == 0) {
             result = ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), call, 0);
         }
-    }
-    // A key is charged to its user's quota, which every process of that user shares (all of
-    // root's), and is kernel memory that outlives its holder until the kernel's collector comes:
-    // a run makes none, and its init only joins a new session keyring, without a name.
-    if (result == 0) {
-        const scmp_arg_cmp other{0, SCMP_CMP_NE, KEYCTL_JOIN_SESSION_KEYRING, 0};
-        result = ::seccomp_rule_add_array(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(keyctl), 1,
-                                          &other);
-    }
-    if (result == 0) {
-        const scmp_arg_cmp named[] = {argument_equal(0, KEYCTL_JOIN_SESSION_KEYRING),
-                                      {1, SCMP_CMP_NE, 0, 0}};
-        result = ::seccomp_rule_add_array(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(keyctl), 2,
-                                          named);
     }
     for (const int option : {SO_SNDBUF, SO_RCVBUF, SO_SNDBUFFORCE, SO_RCVBUFFORCE}) {
         if (result == 0) {

@@ -21,9 +21,8 @@ bool bound_network_memory();
 // For the runner's spawner, once, whose inits and their commands inherit it (the spawner gains
 // no privileges from then on either): a filter that refuses memfd_create and memfd_secret
 // (ENOSYS, so that a runtime falls back to a file in the capped /dev/shm), io_uring_setup (ENOSYS),
-// setting a socket's buffer sizes (EPERM), and keys: add_key, request_key and every keyctl but
-// joining a new session keyring without a name (ENOSYS, as a kernel without keys). False with
-// errno set where it cannot be installed.
+// setting a socket's buffer sizes (EPERM), and keys: add_key, request_key and keyctl (ENOSYS, as
+// a kernel without keys). False with errno set where it cannot be installed.
 bool refuse_unbounded_memory();
 
 } // namespace cases

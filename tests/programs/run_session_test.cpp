@@ -140,6 +140,10 @@ TEST_F(RunSession, KeysStayWithTheirHolder) {
     const long secret = ::syscall(SYS_add_key, "user", "caller-secret", "secret", 6,
                                   KEY_SPEC_SESSION_KEYRING);
     ASSERT_GE(secret, 0);
+    // Its possessor's alone, even to view: a process of the same user that does not hold the
+    // caller's keyring cannot even list it.
+    constexpr unsigned long possessor_all = 0x3f000000;
+    ASSERT_EQ(::syscall(SYS_keyctl, KEYCTL_SETPERM, secret, possessor_all), 0);
     const Graders graders;
     for (const auto& way : graders.ways()) {
         const OpenCases cases_folder;
