@@ -575,7 +575,8 @@ std::optional<ForkedInit> fork_init(const cases::RunPlan& plan, cases::PreparedV
     return ForkedInit{set_up_of(plan), static_cast<pid_t>(init), pidfd, ends[0]};
 }
 
-// Kills an init whose run never began; it is reaped with the others.
+// Kills an init whose run never began; it is reaped with the others, or by the system once the
+// spawner has ended.
 void discard(const ForkedInit& init) {
     ::syscall(SYS_pidfd_send_signal, init.pidfd, SIGKILL, nullptr, 0);
     ::close(init.pidfd);
@@ -613,8 +614,8 @@ int serve_runs() {
     }
     filter_error = cases::refuse_unbounded_memory() ? 0 : errno;
     static char plan_text[1 << 20];
-    std::vector<ForkedInit> ahead; // the last set-ups' inits, the oldest first
-    constexpr std::size_t most_ahead = 2;
+    std::vector<ForkedInit> ahead; // for the last set-ups, the oldest first
+    constexpr std::size_t most_ahead = 2; // each holds its namespaces and mounts meanwhile
     for (;;) {
         int descriptors[cases::run_init::request_descriptor_count];
         bool complete = false;
