@@ -138,11 +138,14 @@ std::vector<std::unique_ptr<cases::ProcessRunner>> runners_for_this_process(
     if (const std::string warning = cases::isolation_warning(isolation); !warning.empty()) {
         std::fprintf(stderr, "stress-solution: %s\n", warning.c_str());
     }
-    // Made here, in the thread that outlives every worker: a runner's spawner ends with the
-    // thread that made it.
+    // One runner per worker thread, each used by that thread alone. The first worker is this
+    // thread, which shrinks a failing input afterwards, and its runner is the probe's, already
+    // started; each of the others makes its own at its first run, all at once rather than one
+    // after another here: a runner's spawner ends with the thread that made it.
     std::vector<std::unique_ptr<cases::ProcessRunner>> runners;
-    for (unsigned job = 0; job < jobs; ++job) {
-        runners.push_back(cases::make_posix_runner(isolation, passed));
+    runners.push_back(cases::make_posix_runner(isolation, passed));
+    for (unsigned job = 1; job < jobs; ++job) {
+        runners.push_back(cases::make_posix_runner_on_first_use(isolation, passed));
     }
     return runners;
 }

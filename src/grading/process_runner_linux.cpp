@@ -231,7 +231,7 @@ public:
         if (error) {
             plan.working_folder = "/";
         }
-        plan.view = look_up_view(plan.working_folder, {}, {}, 1 << 20);
+        plan.view = views_.look_up(plan.working_folder, {}, {}, 1 << 20);
         const Descriptor nothing = open_or_fail("/dev/null", O_RDWR, "/dev/null");
         Pipe report;
         const Pipe control;
@@ -279,8 +279,8 @@ public:
         if (!isolated_) {
             plan.command = arguments_from(request.caller_folder, std::move(plan.command));
         } else {
-            plan.view = look_up_view(plan.working_folder, request.hidden, plan.command,
-                                     request.limits.memory_bytes);
+            plan.view = views_.look_up(plan.working_folder, request.hidden, plan.command,
+                                       request.limits.memory_bytes);
         }
 
         const Descriptor input = input_copy(request.input);
@@ -336,7 +336,9 @@ private:
         Descriptor proc;
         std::optional<int> group;
         WatchState state;
-        auto next_look = start;
+        // The first look a watch interval in, as the later ones: most runs end before it, and a
+        // look at the start (on the run's first output) would cost each of them one.
+        auto next_look = start + watch_interval;
         std::optional<ProportionalLook> proportional;
         bool interrupted = false;
         const auto ask_end = [&](RunStop stop) {
@@ -487,18 +489,20 @@ private:
         }
     }
 
-    // Until the last isolated run's init is gone. It reports the end of its run once every
-    // process of the run is reaped, but the kernel takes a millisecond and more to tear down its
-    // namespaces (its mounts, their files in memory) before it is gone: the runner judges the
-    // run meanwhile, and the next run starts after it, so that nothing of one run meets the next
-    // in the run groups.
+    // Until the last isolated run's init is gone, where the run groups count memory. The init
+    // reports the end of its run once every process of the run is reaped, but the kernel takes a
+    // millisecond and more to tear down its namespaces before it is gone, and the files of its
+    // private folders and its IPC are charged to the memory group until then: the runner judges
+    // the run meanwhile, and the next run starts after it, so that they are not counted as the
+    // next run's. Nothing else of the init is in the run groups (it forks the command into
+    // them), and its teardown is not the next run's wait elsewhere.
     void await_ending() {
-        if (ending_) {
+        if (ending_ && groups_->limits_memory()) {
             pollfd gone{ending_->pidfd.get(), POLLIN, 0};
             while (::poll(&gone, 1, -1) < 0 && errno == EINTR) {
             }
-            ending_.reset();
         }
+        ending_.reset();
     }
 
     // The run groups' descriptors, as the init gets them from 6 on; -1 for each it has not.
@@ -516,6 +520,7 @@ private:
     std::string memory_unbounded_;
     std::unique_ptr<RunGroups> groups_;
     std::unique_ptr<Spawner> spawner_;
+    ViewLookup views_;
     std::optional<StartedInit> ending_; // the last isolated run's init, see await_ending
 };
 

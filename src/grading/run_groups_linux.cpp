@@ -21,7 +21,18 @@ namespace cases {
 
 namespace {
 
-constexpr std::string_view group_prefix = "grade-solution-";
+// Then this process's PID namespace: a grader that named its groups "grade-solution-PID-N"
+// takes them for another's and leaves them alone.
+constexpr std::string_view group_prefix = "grade-solution.";
+
+const std::string& pid_namespace() {
+    static const std::string space = [] {
+        struct stat status {};
+        return ::stat("/proc/self/ns/pid", &status) == 0 ? std::to_string(status.st_ino)
+                                                         : std::string("0");
+    }();
+    return space;
+}
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
@@ -146,14 +157,16 @@ public:
     }
 };
 
-// A grader killed outright leaves its groups behind, empty: "grade-solution-PID-N" of a process
-// that no longer exists.
+// A grader killed outright leaves its groups behind, empty: those of a process of this PID
+// namespace that no longer exists. A grader in another namespace may well run, whatever its PID
+// is here: its groups are left alone.
 void remove_groups_of_ended_graders(GroupTree& tree, const std::string& folder) {
     for (const std::string& name : tree.folders(folder)) {
-        if (name.rfind(group_prefix, 0) != 0) {
+        const std::string ours = std::string(group_prefix) + pid_namespace() + "-";
+        if (!name.starts_with(ours)) {
             continue;
         }
-        const long owner = std::strtol(name.c_str() + group_prefix.size(), nullptr, 10);
+        const long owner = std::strtol(name.c_str() + ours.size(), nullptr, 10);
         if (owner > 0 && ::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH) {
             tree.remove_folder(folder + "/" + name);
         }
@@ -214,8 +227,7 @@ UnifiedPlace unified_place(GroupTree& tree, const std::string& own, bool count_p
         return {own};
     }
     if (!held.others) {
-        const std::string leaf =
-            own + "/" + std::string(group_prefix) + std::to_string(::getpid()) + "-grader";
+        const std::string leaf = own + "/" + grader_group_prefix(::getpid()) + "grader";
         const int made = tree.make_folder(leaf);
         if ((made == 0 || made == EEXIST) &&
             tree.write(leaf + "/cgroup.procs", std::to_string(::getpid())) == 0) {
@@ -300,11 +312,14 @@ GroupTree& system_group_tree() {
     return tree;
 }
 
+std::string grader_group_prefix(long pid) {
+    return std::string(group_prefix) + pid_namespace() + "-" + std::to_string(pid) + "-";
+}
+
 std::unique_ptr<RunGroups> RunGroups::make(GroupTree& tree, const GroupPlaces& places,
                                            bool count_processes) {
     static std::atomic<unsigned> made{0};
-    const std::string name = std::string(group_prefix) + std::to_string(::getpid()) + "-" +
-                             std::to_string(made++);
+    const std::string name = grader_group_prefix(::getpid()) + std::to_string(made++);
     auto groups = std::unique_ptr<RunGroups>(new RunGroups(tree));
     // Each of the caller's groups that holds a group of this runner, and why none was had.
     const auto make_below = [&](const std::string& parent, const char* what,

@@ -48,6 +48,11 @@ public:
 // The system's own tree.
 GroupTree& system_group_tree();
 
+// How the names of the groups made by the grader `pid` of this process's PID namespace begin:
+// "grade-solution.NAMESPACE-PID-". The hierarchy is the machine's, shared by graders in other
+// PID namespaces, where the same PID is another process.
+std::string grader_group_prefix(long pid);
+
 class RunGroups {
 public:
     // The groups that can be had below `places`; `count_processes`: a process limit is wanted

@@ -151,6 +151,12 @@ bool drop_capabilities() {
 // once, not for each run. An init without a spawner has none.
 int filter_error = ENOSYS;
 
+// Why the spawner could not join a session keyring of its own, 0 where it did or the kernel has
+// none. Its runs share it rather than join one each: a keyring counts in its user's quota of
+// keys, and the kernel frees it only a while after its last holder ends, so that the runs of a
+// stress run at --jobs 15 and the inits made ahead of them took nobody's 200 and an init failed.
+int spawner_keyring_error = 0;
+
 bool filtered() {
     errno = filter_error;
     return filter_error == 0;
@@ -343,9 +349,15 @@ SetUp set_up(const cases::RunPlan& plan, std::optional<cases::ViewFailure> prepa
             return failed(step_of(view_failed->kind), view_failed->error);
         }
     }
-    // A session keyring of its own, empty: the caller's keys are not the run's to read, and what
-    // the run leaves there goes with its last process. A kernel without keyrings shares none.
-    if (::syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr) < 0 && errno != ENOSYS) {
+    // The caller's keys are not the run's: an isolated run has its spawner's session keyring,
+    // empty, and its filter refuses every call on keys; another joins one of its own, empty. A
+    // kernel without keyrings shares none.
+    if (plan.isolated) {
+        if (spawner_keyring_error != 0) {
+            return failed(Step::keyring, spawner_keyring_error);
+        }
+    } else if (::syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr) < 0 &&
+               errno != ENOSYS) {
         return failed(Step::keyring, errno);
     }
     // Nothing of the run may look through this process at the grader's folders or descriptors.
@@ -596,6 +608,9 @@ int serve_runs() {
     cases::bound_network_memory();
     cases::PreparedViews views;
     const int views_error = views.start(cases::run_init::descriptor_count) ? 0 : errno;
+    if (::syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr) < 0 && errno != ENOSYS) {
+        spawner_keyring_error = errno;
+    }
     filter_error = cases::refuse_unbounded_memory() ? 0 : errno;
     static char plan_text[1 << 20];
     std::vector<ForkedInit> ahead; // for the last set-ups, the oldest first
@@ -611,7 +626,7 @@ int serve_runs() {
             // every init is reaped before the spawner ends. Left to the system, a process that
             // has ended is reaped by whatever the machine's first process is, which in some
             // containers reaps nothing: each would stay a zombie, holding its process id and its
-            // session keyring, of which the caller's user may hold only so many.
+            // credentials (with their keyrings, of which the caller's user may hold only so many).
             for (const ForkedInit& init : ahead) {
                 discard(init);
             }

@@ -58,7 +58,11 @@ bool refuse_unbounded_memory() {
         return false;
     }
     int result = 0;
-    for (const char* name : {"memfd_create", "memfd_secret", "io_uring_setup"}) {
+    // A key is charged to its user's quota, which every process of that user shares (all of
+    // root's), and is kernel memory that outlives its holder until the kernel's collector comes:
+    // a run makes none (its spawner has joined the keyring its runs share before this filter).
+    for (const char* name : {"memfd_create", "memfd_secret", "io_uring_setup", "add_key",
+                             "request_key", "keyctl"}) {
         const int call = ::seccomp_syscall_resolve_name(name);
         if (call != __NR_SCMP_ERROR && result == 0) {
             result = ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), call, 0);

@@ -60,6 +60,8 @@ struct MountEntry {
     std::string device; // "MAJOR:MINOR"
     std::string root;   // the folder of the file system that shows at `point`
     std::string point;
+
+    bool operator==(const MountEntry&) const = default;
 };
 
 std::vector<MountEntry> parse_mount_table(std::string_view text);
@@ -71,6 +73,8 @@ struct NamedPath {
     std::string path; // absolute, without symbolic links
     PathKind kind;
     std::string identity = {}; // "DEVICE:INODE", where it is there
+
+    bool operator==(const NamedPath&) const = default;
 };
 
 struct ViewRequest {
@@ -84,6 +88,8 @@ struct ViewRequest {
     std::vector<NamedPath> named;  // what the command names by a path, its program first
     std::vector<MountEntry> mounts;
     std::uint64_t folder_bytes = 0; // of each private folder: /tmp, /dev/shm, the caller's layer
+
+    bool operator==(const ViewRequest&) const = default;
 };
 
 // The top-level entries of the root a run gets, where the machine has them.

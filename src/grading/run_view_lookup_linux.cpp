@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <iterator>
 #include <optional>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,17 +37,16 @@ std::string real_path(const std::filesystem::path& path) {
     return (error ? std::filesystem::absolute(path).lexically_normal() : found).string();
 }
 
-std::string mount_table() {
+// The whole table, read again from its start.
+std::string whole_table(int file) {
     std::string text;
-    const int file = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-    if (file < 0) {
+    if (::lseek(file, 0, SEEK_SET) != 0) {
         return text;
     }
     char chunk[8192];
     for (::ssize_t got; (got = ::read(file, chunk, sizeof chunk)) > 0;) {
         text.append(chunk, static_cast<std::size_t>(got));
     }
-    ::close(file);
     return text;
 }
 
@@ -70,9 +70,25 @@ std::optional<std::string> installation_prefix(const std::vector<std::string>& c
 
 } // namespace
 
-ViewPlan look_up_view(const std::filesystem::path& folder,
-                      const std::vector<std::filesystem::path>& hidden,
-                      const std::vector<std::string>& command, std::uint64_t folder_bytes) {
+ViewLookup::ViewLookup() : table_(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC)) {}
+
+const std::vector<MountEntry>& ViewLookup::mounts() {
+    // The kernel marks the open table with POLLPRI once a mount or unmount changed it since the
+    // last poll; the poll comes before the read, so that a change during the read shows next time.
+    pollfd changed{table_.get(), POLLPRI, 0};
+    if (table_.get() < 0 || !mounts_read_ || ::poll(&changed, 1, 0) != 0) {
+        if (table_.get() < 0) {
+            table_ = Descriptor(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+        }
+        mounts_ = parse_mount_table(table_.get() < 0 ? "" : whole_table(table_.get()));
+        mounts_read_ = table_.get() >= 0;
+    }
+    return mounts_;
+}
+
+ViewPlan ViewLookup::look_up(const std::filesystem::path& folder,
+                             const std::vector<std::filesystem::path>& hidden,
+                             const std::vector<std::string>& command, std::uint64_t folder_bytes) {
     ViewRequest request;
     for (const char* entry : system_entries) {
         const NamedPath found = looked_up(std::string("/") + entry);
@@ -100,9 +116,13 @@ ViewPlan look_up_view(const std::filesystem::path& folder,
     if (const auto prefix = installation_prefix(command)) {
         request.named.push_back(looked_up(*prefix));
     }
-    request.mounts = parse_mount_table(mount_table());
+    request.mounts = mounts();
     request.folder_bytes = folder_bytes;
-    return plan_view(request);
+    if (request != last_request_) {
+        last_plan_ = plan_view(request);
+        last_request_ = std::move(request);
+    }
+    return last_plan_;
 }
 
 } // namespace cases

@@ -36,13 +36,14 @@ using TryProgress = std::function<void(std::uint64_t tries_done, std::size_t ele
 // only the first 20 and their number.
 std::string shown_answer(Answer answer);
 
-// Runs the tries, as many at once as there are runners, each runner used by one thread only;
-// true when all of them pass. On a failure, the first in the order of the tries (so the same
-// whatever the number of runners), the report says which try failed and how, the shrunk input,
-// its expected answer, how the solution fails on it, and how many runs the shrinking took; then
-// false. A model command that does not end cleanly is reported as the model's failure, with the
-// input, unshrunk; then false too. Throws Failure as grade_solution does, and when the kept case
-// cannot be written.
+// Runs the tries, as many at once as there are runners, each runner used by one thread only (the
+// first by the calling thread, which shrinks a failing input with it too, the others each by a
+// thread of its own); true when all of them pass. On a failure, the first in the order of the
+// tries (so the same whatever the number of runners), the report says which try failed and how,
+// the shrunk input, its expected answer, how the solution fails on it, and how many runs the
+// shrinking took; then false. A model command that does not end cleanly is reported as the
+// model's failure, with the input, unshrunk; then false too. Throws Failure as grade_solution
+// does, and when the kept case cannot be written.
 bool stress_solution(const StressSettings& settings, std::span<ProcessRunner* const> runners,
                      const std::filesystem::path& scratch_parent, const ReportLine& report,
                      const TryProgress& progress);

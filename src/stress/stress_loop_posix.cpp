@@ -280,13 +280,14 @@ bool stress_solution(const StressSettings& settings, std::span<ProcessRunner* co
     report("seed " + std::to_string(settings.seed) + ", " +
            counted(settings.tries, "try", "tries"));
     TryQueue queue(settings, progress);
-    if (trials.size() == 1) {
-        try_on(*trials[0], queue);
-    } else {
+    {
+        // The first runner tries in this thread, which shrinks with it afterwards; each of the
+        // others in a thread of its own, which may make the runner at its first run.
         std::vector<std::jthread> threads;
-        for (const auto& trial_runner : trials) {
-            threads.emplace_back([&queue, &runner = *trial_runner] { try_on(runner, queue); });
+        for (std::size_t index = 1; index < trials.size(); ++index) {
+            threads.emplace_back([&queue, &runner = *trials[index]] { try_on(runner, queue); });
         }
+        try_on(*trials[0], queue);
     }
     std::optional<TryQueue::Failing> failing = queue.outcome();
     if (!failing) {

@@ -242,7 +242,7 @@ protected:
     RunGroupsTest() { tree.root = tree_root_.path(); }
     std::string path(const std::string& name) const { return (tree_root_.path() / name).string(); }
     std::string own_group(const std::string& folder) const {
-        return folder + "/grade-solution-" + std::to_string(::getpid()) + "-";
+        return folder + "/" + grader_group_prefix(::getpid());
     }
     // The one group made below `folder` by this test's runner (not the grader's own leaf).
     std::string made_below(const std::string& folder) const {
@@ -420,7 +420,7 @@ TEST_F(RunGroupsTest, AV2GroupThatHoldsProcessesGivesItsControllersOnlyWhereTheR
         EXPECT_TRUE(groups->counts_cpu()) << row.name;
         EXPECT_EQ(groups->counts_processes(), row.root) << row.name;
         EXPECT_EQ(groups->limits_memory(), row.memory) << row.name;
-        const std::string leaf = own + "/grade-solution-" + std::to_string(::getpid()) + "-grader";
+        const std::string leaf = own + "/" + grader_group_prefix(::getpid()) + "grader";
         EXPECT_EQ(std::filesystem::exists(leaf), row.moved) << row.name;
         if (row.moved) {
             EXPECT_EQ(tree.read(leaf + "/cgroup.procs"), self) << row.name;
@@ -438,7 +438,8 @@ TEST_F(RunGroupsTest, AV2GroupThatHoldsProcessesGivesItsControllersOnlyWhereTheR
     }
 }
 
-// Groups of graders that no longer run are removed; a live grader's and other groups stay.
+// Groups of graders that no longer run are removed; a live grader's, those of a grader in
+// another PID namespace (where its PID is another process's) and other groups stay.
 TEST_F(RunGroupsTest, RemovesTheGroupsOfEndedGraders) {
     const std::string own = path("unified");
     make_v2_group(own, "");
@@ -447,15 +448,17 @@ TEST_F(RunGroupsTest, RemovesTheGroupsOfEndedGraders) {
         ::_exit(0);
     }
     ::waitpid(ended, nullptr, 0);
-    const std::string stale = own + "/grade-solution-" + std::to_string(ended) + "-3";
-    const std::string live = own + "/grade-solution-" + std::to_string(::getppid()) + "-0";
+    const std::string stale = own + "/" + grader_group_prefix(ended) + "3";
+    const std::string live = own + "/" + grader_group_prefix(::getppid()) + "0";
+    const std::string elsewhere = own + "/grade-solution.1-" + std::to_string(ended) + "-3";
     const std::string other = own + "/system.slice";
-    for (const std::string& folder : {stale, live, other}) {
+    for (const std::string& folder : {stale, live, elsewhere, other}) {
         ASSERT_EQ(tree.make_folder(folder), 0);
     }
     const auto groups = RunGroups::make(tree, {own, "", ""}, false);
     EXPECT_FALSE(std::filesystem::exists(stale));
     EXPECT_TRUE(std::filesystem::exists(live));
+    EXPECT_TRUE(std::filesystem::exists(elsewhere));
     EXPECT_TRUE(std::filesystem::exists(other));
 }
 

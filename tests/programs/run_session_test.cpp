@@ -140,6 +140,10 @@ TEST_F(RunSession, KeysStayWithTheirHolder) {
     const long secret = ::syscall(SYS_add_key, "user", "caller-secret", "secret", 6,
                                   KEY_SPEC_SESSION_KEYRING);
     ASSERT_GE(secret, 0);
+    // Its possessor's alone, even to view: a process of the same user that does not hold the
+    // caller's keyring cannot even list it.
+    constexpr unsigned long possessor_all = 0x3f000000;
+    ASSERT_EQ(::syscall(SYS_keyctl, KEYCTL_SETPERM, secret, possessor_all), 0);
     const Graders graders;
     for (const auto& way : graders.ways()) {
         const OpenCases cases_folder;
@@ -154,6 +158,19 @@ TEST_F(RunSession, KeysStayWithTheirHolder) {
                 ::syscall(SYS_keyctl, KEYCTL_UNLINK, left, keyring);
             }
         }
+    }
+}
+
+// A run takes none of its user's key quota, which every process of that user on the machine
+// shares (all of root's, for a root caller): 25 MB of root's and some 80 MB of the kernel's
+// memory were one run's to take, until a few seconds after its end.
+TEST_F(RunSession, NoKeysOfItsOwn) {
+    const Graders graders;
+    for (const auto& way : graders.ways()) {
+        const OpenCases cases_folder;
+        const auto result = grade_as(way, cases_folder, {"many-keys"});
+        EXPECT_NE(result.standard_output.find(both_accepted), std::string::npos)
+            << way.name << ": " << result.standard_output << result.standard_error;
     }
 }
 
