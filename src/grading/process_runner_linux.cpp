@@ -642,8 +642,8 @@ namespace {
 
 // The runners made on first use by this thread, ended with it (before the kernel ends the thread
 // and, with it, their spawners): a spawner that ends with its thread instead of at the end of its
-// requests cannot reap its inits, which would be left to the machine's first process, and some
-// never reap what is left to them.
+// requests cannot reap its inits, which would be left to the machine's first process, which may
+// reap them late.
 class MadeOnFirstUse {
 public:
     MadeOnFirstUse() = default;

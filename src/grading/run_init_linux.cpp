@@ -624,9 +624,10 @@ int serve_runs() {
         if (got <= 0) {
             // The runner is gone: the inits made ahead are killed, not waited for as such, and
             // every init is reaped before the spawner ends. Left to the system, a process that
-            // has ended is reaped by whatever the machine's first process is, which in some
-            // containers reaps nothing: each would stay a zombie, holding its process id and its
-            // credentials (with their keyrings, of which the caller's user may hold only so many).
+            // has ended is reaped by whatever the machine's first process is, which may do so
+            // late (a container's here left dozens for a while): each stays a zombie until then,
+            // holding its process id and its credentials (with their keyrings, of which the
+            // caller's user may hold only so many).
             for (const ForkedInit& init : ahead) {
                 discard(init);
             }
