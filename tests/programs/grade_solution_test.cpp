@@ -591,8 +591,8 @@ TEST(GradeSolution, AKilledGraderTakesItsRunAlong) {
     }
 }
 
-// A grading that ends leaves none of the processes it started, at one job or several: the
-// spawners, the last runs' inits and those made ahead of a next run are all gone with it.
+// A grading that ends leaves none of the processes it started, at one job or several, not even a
+// zombie: the spawners, the last runs' inits and those made ahead of a next run are all reaped.
 TEST(GradeSolution, LeavesNoProcessBehind) {
     CASES_SKIP_UNLESS_ISOLATED();
     for (const char* jobs : {"1", "2"}) {
@@ -608,7 +608,7 @@ TEST(GradeSolution, LeavesNoProcessBehind) {
         EXPECT_FALSE(started.empty()) << jobs << ": no init made ahead of the next run";
         EXPECT_EQ(grader.wait().first, 1) << jobs;
         for (const pid_t process : started) {
-            EXPECT_TRUE(testing::process_ends_soon(process))
+            EXPECT_TRUE(testing::process_reaped(process))
                 << jobs << ": " << process << " " << testing::process_name(process) << " is left";
         }
     }
