@@ -118,7 +118,8 @@ std::unique_ptr<ProcessRunner> make_posix_runner(const IsolationSupport& support
                                                  const std::vector<std::string>& passed = {});
 
 // The same, made by the first thread that runs it, for a worker of its own: its spawner ends with
-// that thread, so it serves that thread alone and no run after the thread's end.
+// that thread, so it serves that thread alone and no run after the thread's end, at which it is
+// ended (its spawner and every init reaped) unless it was destroyed before.
 std::unique_ptr<ProcessRunner> make_posix_runner_on_first_use(
     const IsolationSupport& support, const std::vector<std::string>& passed = {});
 

@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <poll.h>
@@ -637,21 +638,53 @@ std::unique_ptr<ProcessRunner> make_posix_runner(const IsolationSupport& support
     return runner;
 }
 
+namespace {
+
+// The runners made on first use by this thread, ended with it (before the kernel ends the thread
+// and, with it, their spawners): a spawner that ends with its thread instead of at the end of its
+// requests cannot reap its inits, which would be left to the machine's first process, and some
+// never reap what is left to them.
+class MadeOnFirstUse {
+public:
+    MadeOnFirstUse() = default;
+    MadeOnFirstUse(const MadeOnFirstUse&) = delete;
+    MadeOnFirstUse& operator=(const MadeOnFirstUse&) = delete;
+    ~MadeOnFirstUse() {
+        for (const auto& made : made_) {
+            if (const auto runner = made.lock()) {
+                runner->reset();
+            }
+        }
+    }
+
+    void add(const std::shared_ptr<std::unique_ptr<ProcessRunner>>& runner) {
+        made_.push_back(runner);
+    }
+
+private:
+    std::vector<std::weak_ptr<std::unique_ptr<ProcessRunner>>> made_;
+};
+
+thread_local MadeOnFirstUse made_on_first_use;
+
+} // namespace
+
 std::unique_ptr<ProcessRunner> make_posix_runner_on_first_use(
     const IsolationSupport& support, const std::vector<std::string>& passed) {
     // Made by the thread that first runs it, so that the runners of several workers start their
     // spawners and make their groups at once, each in its worker, rather than one after another
-    // before the first run.
+    // before the first run; and ended by that thread's end, if not before.
     class OnFirstUse final : public ProcessRunner {
     public:
         OnFirstUse(const IsolationSupport& support, const std::vector<std::string>& passed)
             : support_(support), passed_(passed) {}
 
         RunReport run(const RunRequest& request) override {
-            if (!made_) {
-                made_ = make_posix_runner(support_, passed_);
+            if (!*made_) {
+                *made_ = make_posix_runner(support_, passed_);
+                made_on_first_use.add(made_);
             }
-            return made_->run(request);
+            return (*made_)->run(request);
         }
 
         bool uses_working_folder(const RunRequest& request) const override {
@@ -663,7 +696,8 @@ std::unique_ptr<ProcessRunner> make_posix_runner_on_first_use(
     private:
         IsolationSupport support_;
         std::vector<std::string> passed_;
-        std::unique_ptr<ProcessRunner> made_;
+        std::shared_ptr<std::unique_ptr<ProcessRunner>> made_ =
+            std::make_shared<std::unique_ptr<ProcessRunner>>();
     };
     return std::make_unique<OnFirstUse>(support, passed);
 }

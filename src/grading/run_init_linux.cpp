@@ -575,8 +575,7 @@ std::optional<ForkedInit> fork_init(const cases::RunPlan& plan, cases::PreparedV
     return ForkedInit{set_up_of(plan), static_cast<pid_t>(init), pidfd, ends[0]};
 }
 
-// Kills an init whose run never began; it is reaped with the others, or by the system once the
-// spawner has ended.
+// Kills an init whose run never began; it is reaped with the others.
 void discard(const ForkedInit& init) {
     ::syscall(SYS_pidfd_send_signal, init.pidfd, SIGKILL, nullptr, 0);
     ::close(init.pidfd);
@@ -623,11 +622,15 @@ int serve_runs() {
             cases::run_init::spawner_descriptor, plan_text, sizeof plan_text, descriptors,
             cases::run_init::request_descriptor_count, complete);
         if (got <= 0) {
-            // The runner is gone: the inits made ahead are killed, and neither they nor the last
-            // run's init (which has reaped its run) are waited for. Each is gone within moments,
-            // reaped by the system, whose end the runner need not wait for.
+            // The runner is gone: the inits made ahead are killed, not waited for as such, and
+            // every init is reaped before the spawner ends. Left to the system, a process that
+            // has ended is reaped by whatever the machine's first process is, which in some
+            // containers reaps nothing: each would stay a zombie, holding its process id and its
+            // credentials (with their keyrings, of which the caller's user may hold only so many).
             for (const ForkedInit& init : ahead) {
                 discard(init);
+            }
+            while (::waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
             }
             return 0;
         }

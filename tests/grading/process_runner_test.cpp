@@ -512,9 +512,9 @@ TEST_F(IsolatedRunnerTest, TheNextRunsInitIsOutOfReach) {
     EXPECT_EQ(testing::read_file(output()), "0\n0\n") << next.error_start;
 }
 
-// When a runner ends, after a run or a failure, nothing it started is left: not its spawner, nor
-// the last run's init, nor the inits made ahead for the next run, which it does not wait for but
-// which end at once.
+// When a runner ends, after a run or a failure, nothing it started is left, not even a zombie:
+// not its spawner, nor the last run's init, nor the inits made ahead for the next run, which are
+// killed rather than waited for.
 TEST_F(IsolatedRunnerTest, NothingOfARunnerOutlivesIt) {
     const struct {
         const char* name;
@@ -536,7 +536,7 @@ TEST_F(IsolatedRunnerTest, NothingOfARunnerOutlivesIt) {
         EXPECT_FALSE(started.empty()) << row.name << ": no init made ahead";
         runner_.reset();
         for (const pid_t process : started) {
-            EXPECT_TRUE(testing::process_ends_soon(process))
+            EXPECT_TRUE(testing::process_reaped(process))
                 << row.name << ": " << testing::process_name(process) << " " << process
                 << " is left";
         }

@@ -442,7 +442,7 @@ TEST(StressSolution, AnInterruptEndsTheRunAndExitsWithTwo) {
     EXPECT_TRUE(scratch.names().empty());
     EXPECT_FALSE(started.empty()) << (isolated ? "no init made ahead of the next run" : "");
     for (const pid_t process : started) {
-        EXPECT_TRUE(testing::process_ends_soon(process))
+        EXPECT_TRUE(testing::process_reaped(process))
             << process << " " << testing::process_name(process) << " is left";
     }
 }

@@ -123,6 +123,10 @@ std::vector<pid_t> descendants_once_named(pid_t process, const std::string& name
     return {};
 }
 
+bool process_reaped(pid_t process) {
+    return ::kill(process, 0) != 0 && errno == ESRCH;
+}
+
 bool process_alive(pid_t process) {
     return !is_gone(process);
 }

@@ -11,6 +11,10 @@ namespace cases::testing {
 // yet), waiting up to half a minute for it to die.
 bool process_ends_soon(pid_t process);
 
+// True when no process has the id `process` now, not even a zombie: one look, for a process its
+// parent must have reaped (a machine's first process may never reap those left to it).
+bool process_reaped(pid_t process);
+
 // True when `process` runs now (no zombie): one look, for a process that must have survived.
 bool process_alive(pid_t process);
 
