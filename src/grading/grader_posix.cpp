@@ -138,13 +138,6 @@ EndedRun run_in_slot(const std::vector<std::string>& command, const RunLimits& l
     RunRequest request{command, slot.working_folder, input,  slot.output,
                        limits,  hidden,              caller_folder()};
     std::error_code error;
-    // The last run's capture goes rather than being cut to nothing: a file system that commits a
-    // truncated file's new data at its close (ext4) would write and discard blocks every run.
-    std::filesystem::remove(request.output, error);
-    if (error) {
-        throw Failure("cannot remove the output capture " + request.output.string() + ": " +
-                      error.message());
-    }
     const bool working_folder = runner.uses_working_folder(request);
     if (working_folder && !std::filesystem::create_directory(request.working_folder, error)) {
         throw Failure("cannot make the working folder " + request.working_folder.string() + ": " +

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace cases {
 
@@ -34,7 +36,7 @@ std::size_t make_pipe(Descriptor& read, Descriptor& write, const char* what) {
 } // namespace
 
 RunCaptures::RunCaptures(const std::filesystem::path& output, std::uint64_t cap) : cap_(cap) {
-    output_file_ = Descriptor(::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    output_file_ = Descriptor(::open(output.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
     if (output_file_.get() < 0) {
         throw Failure("cannot open the output capture " + output.string() + ": " +
                       system_reason(errno));
@@ -112,6 +114,13 @@ void RunCaptures::take_rest() {
     error_read_.close();
     full_output_.close();
     full_error_.close();
+    // The last run's output past this one's goes; a device (a test's /dev/full) has none.
+    struct stat status {};
+    if (::fstat(output_file_.get(), &status) != 0 ||
+        (S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) > output_size_ &&
+         ::ftruncate(output_file_.get(), static_cast<::off_t>(output_size_)) != 0)) {
+        throw Failure("cannot write the output capture: " + system_reason(errno));
+    }
 }
 
 } // namespace cases

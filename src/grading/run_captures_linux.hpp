@@ -2,7 +2,11 @@
 // only the grader holds. The run can neither reserve space past the cap (no fallocate on a pipe),
 // nor lock the grader out (fchmod), nor leave anything for the next run (an extended attribute):
 // what it writes goes through the grader, which keeps the output in its own file and the start
-// of standard error in memory, and stops taking either one byte past the cap.
+// of standard error in memory, and stops taking either one byte past the cap. The output file is
+// written over from its start and cut to what the run wrote at its end, not made anew or cut to
+// nothing first: a new file costs a file system an inode made and one freed for every run, and
+// one cut to nothing has its new data committed at its close (ext4), blocks written and
+// discarded.
 #pragma once
 
 #include "system/descriptor_posix.hpp"
@@ -31,7 +35,8 @@ public:
     // cap. Throws Failure when the output file takes no more (a full disk).
     bool take();
     // After the run: takes the rest, until every writer is gone or none has more now (a survivor
-    // without a namespace may hold an end open).
+    // without a namespace may hold an end open), and cuts the output file to what this run wrote.
+    // Throws Failure as take does, and when the file cannot be cut.
     void take_rest();
 
     std::uint64_t output_size() const { return output_size_; }

@@ -357,11 +357,18 @@ private:
     }
 
     // A current folder in the cases folder or the scratch space shows empty, but for what the
-    // command names in it.
+    // command names in it; so does one with a mount below it, which the run's user namespace
+    // locks there: the kernel neither binds such a folder alone nor takes it as an overlay's
+    // lower layer, and without the run's view no run would be isolated.
     bool caller_covered() const {
+        const std::string& folder = request_.caller_folder;
         return std::any_of(request_.hidden.begin(), request_.hidden.end(),
                            [&](const NamedPath& hidden) {
-                               return at_or_under(hidden.path, request_.caller_folder);
+                               return at_or_under(hidden.path, folder);
+                           }) ||
+               std::any_of(request_.mounts.begin(), request_.mounts.end(),
+                           [&](const MountEntry& mount) {
+                               return mount.point != folder && at_or_under(folder, mount.point);
                            });
     }
 

@@ -109,6 +109,16 @@ TEST_P(PosixRunnerTest, WiresInputOutputErrorAndWorkingFolder) {
     EXPECT_GT(report.peak_memory_bytes, 0U);
 }
 
+// The output file of one slot serves run after run: each run's capture is its own output, not
+// what is left of a longer one before it.
+TEST_P(PosixRunnerTest, EachCaptureHoldsItsOwnRunsOutputOnly) {
+    for (const std::string output : {"a longer answer\n", "7\n", "", "2\n5 6\n"}) {
+        const RunReport report = run({"/usr/bin/printf", output});
+        EXPECT_EQ(report.exit_status, 0) << report.error_start;
+        EXPECT_EQ(testing::read_file(this->output()), output);
+    }
+}
+
 // Standard error survives a scratch space that takes no more bytes (a full disk): the solution's
 // own account of its failure is what the verdict shows.
 TEST_P(PosixRunnerTest, KeepsStandardErrorWhenTheScratchSpaceIsFull) {

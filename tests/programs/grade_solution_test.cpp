@@ -1275,30 +1275,44 @@ TEST_F(GradeSolutionIsolation, ReachesNoSocketOrFifoOfTheMachine) {
     }
 }
 
-// The cases folder shows at a second place of its file system too, the caller's folder here:
-// a bind mount, made in a mount namespace of the test's own.
+// The cases folder shows at a second place of its file system too, a bind mount made in a mount
+// namespace of the test's own: as the caller's folder, or below it, where the kernel locks the
+// mount in the run's user namespace and takes the caller's folder for no overlay's lower layer
+// (every run went without isolation there, and read the answers).
 TEST_F(GradeSolutionIsolation, TheAnswersStayCoveredThroughAnotherMount) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "a bind mount of the test's own needs root";
     }
-    const TempFolder real;
-    const OpenCases made;
-    std::filesystem::copy(made.path(), real.path() / "cases");
-    const SetterFolder mirror;
-    const auto result = run_program(
-        "/usr/bin/unshare",
-        RunOptions(std::filesystem::current_path(),
-                   {"-m", "--propagation", "private", "/bin/sh", "-c",
-                    "mount --bind \"$1\" \"$2\" && cd \"$2\" && shift 2 && exec \"$@\"", "sh",
-                    real.path().string(), mirror.path().string(), grade_solution.string(),
-                    "--cases", (real.path() / "cases").string(), "--", adversary, "copy",
-                    mirror.path().string(), "/cases/.1.out"}));
-    if (result.standard_error.starts_with("unshare:") ||
-        result.standard_error.starts_with("mount:")) {
-        GTEST_SKIP() << "no mount namespace of the test's own here: " << result.standard_error;
+    const struct {
+        const char* name;
+        const char* below; // where the mirror lies in the caller's folder
+    } table[] = {
+        {"the caller's folder", ""},
+        {"below the caller's folder", "/mirror"},
+    };
+    for (const auto& row : table) {
+        const TempFolder real;
+        const OpenCases made;
+        std::filesystem::copy(made.path(), real.path() / "cases");
+        const SetterFolder caller;
+        const std::string mirror = caller.path().string() + row.below;
+        std::filesystem::create_directories(mirror);
+        const auto result = run_program(
+            "/usr/bin/unshare",
+            RunOptions(std::filesystem::current_path(),
+                       {"-m", "--propagation", "private", "/bin/sh", "-c",
+                        "mount --bind \"$1\" \"$2\" && cd \"$3\" && shift 3 && exec \"$@\"",
+                        "sh", real.path().string(), mirror, caller.path().string(),
+                        grade_solution.string(), "--cases", (real.path() / "cases").string(),
+                        "--require-isolation", "--", adversary, "copy", mirror,
+                        "/cases/.1.out"}));
+        if (result.standard_error.starts_with("unshare:") ||
+            result.standard_error.starts_with("mount:")) {
+            GTEST_SKIP() << "no mount namespace of the test's own here: " << result.standard_error;
+        }
+        EXPECT_EQ(without_figures(first_line(result.standard_output)), answer_unread)
+            << row.name << ": " << result.standard_error;
     }
-    EXPECT_EQ(without_figures(first_line(result.standard_output)), answer_unread)
-        << result.standard_error;
 }
 
 // The cases folder inside a folder that the command names, away from the caller's folder: the
