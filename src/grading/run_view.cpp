@@ -305,7 +305,8 @@ private:
                 request_.system.begin(), request_.system.end(), [&](const NamedPath& system) {
                     return system.kind == PathKind::folder && at_or_under(system.path, entry.path);
                 });
-            if (bindable && !seen && !in_system && entry.path != "/" &&
+            // /tmp itself, as /dev and /proc, is the run's own: the machine's is not shown there.
+            if (bindable && !seen && !in_system && entry.path != "/" && entry.path != "/tmp" &&
                 !at_or_under("/dev", entry.path) && !at_or_under("/proc", entry.path)) {
                 named_.push_back({entry, keep(entry.path, entry.identity)});
             }

@@ -194,6 +194,12 @@ TEST(RunView, ShowsWhatTheRunNeedsAndCoversTheCases) {
          {{"/usr/share/mirror/cases/.1.out", {"cover", false}},
           {"/usr/share/mirror/scratch/output", {"cover", false}},
           {"/usr/share/mirror/other", {"machine /usr/share/mirror/other", false}}}},
+        {"a command that names /tmp, which is the run's own",
+         "/home/setter",
+         {{"/tmp/cases", PathKind::folder}},
+         {{"/home/setter/solution", PathKind::file}, {"/tmp", PathKind::folder}},
+         {},
+         {{"/tmp/x", {"built", true}}, {"/tmp/cases/.1.out", {"built", true}}}},
     };
     for (const auto& row : table) {
         ViewRequest request;
