@@ -79,8 +79,14 @@ TEST_P(SignalRollback, EndsByTheSignalLeavingOnlyCompleteCaseFiles) {
     const Interruption& row = GetParam();
     clean_run();
     const TempFolder folder;
-    EXPECT_EXIT(generate_with(folder.path(), {row.file, row.step, row.signal, {}}),
-                ::testing::KilledBySignal(row.signal), "");
+    // At its default, whatever the test was started with: a suite started in the background by
+    // a shell without job control has SIGINT ignored, which the generator rightly keeps.
+    EXPECT_EXIT(
+        {
+            std::signal(row.signal, SIG_DFL);
+            generate_with(folder.path(), {row.file, row.step, row.signal, {}});
+        },
+        ::testing::KilledBySignal(row.signal), "");
     expect_clean_files(folder, row.files_left);
 }
 
