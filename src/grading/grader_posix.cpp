@@ -389,6 +389,7 @@ bool grade_solution(const GradingSettings& settings, std::span<ProcessRunner* co
             runners[worker]->stop_if_interrupted();
             ordered.add(*index, std::move(result));
         }
+        runners[worker]->end_runs();
     });
     runners[0]->stop_if_interrupted();
     const std::vector<CaseResult> results = ordered.results();

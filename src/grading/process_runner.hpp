@@ -75,6 +75,11 @@ public:
     // Throws Failure, "interrupted by SIGNAL", once the grading has been asked to stop, so that a
     // signal that comes between runs or after the last one is not lost.
     virtual void stop_if_interrupted() = 0;
+
+    // Says that no run will come: the runner may begin to let go of what it holds, so that the
+    // ends of several runners overlap, each with the others' last runs; its destruction waits for
+    // the rest. No run may be asked of it after this.
+    virtual void end_runs() {}
 };
 
 #ifndef _WIN32

@@ -324,6 +324,12 @@ public:
 
     void stop_if_interrupted() override { stop_if_asked(); }
 
+    void end_runs() override {
+        if (spawner_) {
+            spawner_->end_requests();
+        }
+    }
+
 private:
     // Follows the run from its start to the init's end, and states what the run did.
     RunReport watch(const StartedInit& init, Descriptor& report_read, Descriptor& control_write,
@@ -692,6 +698,12 @@ std::unique_ptr<ProcessRunner> make_posix_runner_on_first_use(
         }
 
         void stop_if_interrupted() override { stop_if_asked(); }
+
+        void end_runs() override {
+            if (*made_) {
+                (*made_)->end_runs();
+            }
+        }
 
     private:
         IsolationSupport support_;

@@ -45,6 +45,10 @@ public:
     // Starts a run's init with `plan` (encoded) and its descriptors.
     StartedInit start(const std::string& plan, const RequestDescriptors& descriptors);
 
+    // Ends the requests: the spawner then ends what it holds and exits, while the caller goes on;
+    // its destruction reaps it. No start after this.
+    void end_requests() { socket_.close(); }
+
 private:
     Descriptor socket_;
     StartedInit process_{0, Descriptor()};
