@@ -73,12 +73,17 @@ public:
 
 // A runner's own part of the scratch space: the working folder of its runs and their output.
 struct RunSlot {
+    std::filesystem::path folder; // holds both
     std::filesystem::path working_folder;
     std::filesystem::path output;
 };
 
 // The slot numbered `index` in `scratch`. Throws Failure if it cannot be made.
 RunSlot make_run_slot(const ScratchFolder& scratch, std::size_t index);
+
+// Removes the slot once its runner has no run left, as far as it can be: what is left goes with
+// the scratch folder.
+void remove_run_slot(const RunSlot& slot);
 
 struct JudgedRun {
     Verdict verdict;

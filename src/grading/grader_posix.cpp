@@ -261,7 +261,12 @@ RunSlot make_run_slot(const ScratchFolder& scratch, std::size_t index) {
         throw Failure("cannot make the folder " + root.string() + ": " +
                       (error ? error.message() : "it exists"));
     }
-    return {root / "work", root / "output"};
+    return {root, root / "work", root / "output"};
+}
+
+void remove_run_slot(const RunSlot& slot) {
+    std::error_code ignored;
+    remove_folder_tree(slot.folder, ignored);
 }
 
 JudgedRun judge_run(const std::vector<std::string>& command, const RunLimits& limits,
@@ -389,7 +394,10 @@ bool grade_solution(const GradingSettings& settings, std::span<ProcessRunner* co
             runners[worker]->stop_if_interrupted();
             ordered.add(*index, std::move(result));
         }
+        // Each worker's end while the others still run, not all after them: the runner's, which
+        // goes on meanwhile, and its slot's.
         runners[worker]->end_runs();
+        remove_run_slot(slots[worker]);
     });
     runners[0]->stop_if_interrupted();
     const std::vector<CaseResult> results = ordered.results();
