@@ -6,6 +6,7 @@
 #include "support/reference_tally.hpp"
 #include "support/temp_folder.hpp"
 
+#include <algorithm>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <map>
@@ -399,15 +400,21 @@ TEST(Grader, GradesAPackageInTheOrderOfItsNames) {
 }
 
 // A runner for one worker thread: the first case's run waits until every other case has been
-// run by the other runners, so that its line is the last to be ready.
+// run by the other runners, so that its line is the last to be ready, and until the other
+// runners have been ended and their slots removed, so that those ends come while it runs.
 class OrderingRunner final : public ProcessRunner {
 public:
     struct Shared {
         std::mutex mutex;
         std::condition_variable changed;
         std::size_t finished = 0;
+        std::size_t ended = 0;
+        std::size_t workers = 0;
         std::size_t lines_while_first_ran = 0;
         std::size_t finished_while_first_ran = 0;
+        std::size_t ended_while_first_ran = 0;
+        std::size_t slots_left_while_first_ran = 0;
+        std::set<std::filesystem::path> outputs;
         std::vector<std::string>* lines = nullptr;
     };
 
@@ -415,21 +422,47 @@ public:
 
     std::set<std::thread::id> threads;
     std::vector<std::filesystem::path> working_folders;
+    int ends = 0;
+    bool ran_after_end = false;
 
     void stop_if_interrupted() override {}
+
+    void end_runs() override {
+        const std::lock_guard lock(shared_.mutex);
+        ++ends;
+        ++shared_.ended;
+        shared_.changed.notify_all();
+    }
 
     RunReport run(const RunRequest& request) override {
         threads.insert(std::this_thread::get_id());
         working_folders.push_back(request.working_folder);
+        ran_after_end = ran_after_end || ends > 0;
         const std::string input = testing::read_file(request.input);
         testing::write_file(request.output, input.substr(0, input.find('\n')) + "\n");
         std::unique_lock lock(shared_.mutex);
+        shared_.outputs.insert(request.output);
         if (input.rfind("1\n", 0) == 0) {
-            // Bounded, so that a grader that runs the cases one by one fails instead of hanging.
-            shared_.changed.wait_for(lock, std::chrono::seconds(30),
-                                     [&] { return shared_.finished == cases_ - 1; });
+            // Bounded, so that a grader that runs the cases one by one, or ends its runners only
+            // after them all, fails instead of hanging.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            const auto slots_left = [&] {
+                return std::count_if(shared_.outputs.begin(), shared_.outputs.end(),
+                                     [&](const std::filesystem::path& output) {
+                                         return output != request.output &&
+                                                std::filesystem::exists(output.parent_path());
+                                     });
+            };
+            // A worker removes its slot after its runner's end, without a word: looked for.
+            while (!(shared_.finished == cases_ - 1 && shared_.ended == shared_.workers - 1 &&
+                     slots_left() == 0) &&
+                   std::chrono::steady_clock::now() < until) {
+                shared_.changed.wait_for(lock, std::chrono::milliseconds(1));
+            }
             shared_.lines_while_first_ran = shared_.lines->size();
             shared_.finished_while_first_ran = shared_.finished;
+            shared_.ended_while_first_ran = shared_.ended;
+            shared_.slots_left_while_first_ran = static_cast<std::size_t>(slots_left());
         }
         ++shared_.finished;
         shared_.changed.notify_all();
@@ -461,6 +494,7 @@ TEST(Grader, ParallelRunsReportInCaseOrder) {
         owned.push_back(std::make_unique<OrderingRunner>(shared, count));
         runners.push_back(owned.back().get());
     }
+    shared.workers = runners.size();
     GradingSettings settings;
     settings.cases_folder = cases_folder.path();
     settings.command = {"solution"};
@@ -470,6 +504,10 @@ TEST(Grader, ParallelRunsReportInCaseOrder) {
     }));
     EXPECT_EQ(shared.finished_while_first_ran, count - 1) << "the other cases ran meanwhile";
     EXPECT_EQ(shared.lines_while_first_ran, 0U) << "no line before the first case's";
+    EXPECT_EQ(shared.ended_while_first_ran, runners.size() - 1)
+        << "each worker ends its runner once it finds no case left, not after the others";
+    EXPECT_EQ(shared.slots_left_while_first_ran, 0U)
+        << "each worker removes its slot once it finds no case left";
     ASSERT_EQ(lines.size(), count + 1);
     for (std::size_t index = 0; index < count; ++index) {
         EXPECT_EQ(lines[index].rfind("case " + std::to_string(index + 1) + ": accepted", 0), 0U)
@@ -480,6 +518,8 @@ TEST(Grader, ParallelRunsReportInCaseOrder) {
     std::size_t runners_that_ran = 0;
     for (const auto& runner : owned) {
         EXPECT_LE(runner->threads.size(), 1U) << "a runner is used by one thread only";
+        EXPECT_EQ(runner->ends, 1) << "each runner is ended once";
+        EXPECT_FALSE(runner->ran_after_end);
         folders.insert(runner->working_folders.begin(), runner->working_folders.end());
         if (!runner->working_folders.empty()) {
             ++runners_that_ran;

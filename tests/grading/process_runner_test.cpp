@@ -520,9 +520,11 @@ TEST_F(IsolatedRunnerTest, NothingOfARunnerOutlivesIt) {
         const char* name;
         std::vector<std::string> command;
         bool fails;
+        bool ended_first; // told that no run comes, then destroyed, as a grading's worker does
     } table[] = {
-        {"a run", {fixture, "loose"}, false},
-        {"a command that cannot start", {"no-such-command-here"}, true},
+        {"a run", {fixture, "loose"}, false, false},
+        {"a command that cannot start", {"no-such-command-here"}, true, false},
+        {"a run, then the end of the runs", {fixture, "loose"}, false, true},
     };
     for (const auto& row : table) {
         runner_ = make_posix_runner(isolation());
@@ -534,6 +536,9 @@ TEST_F(IsolatedRunnerTest, NothingOfARunnerOutlivesIt) {
         }
         const std::vector<pid_t> started = testing::descendants_once_named(::getpid(), "run-idle");
         EXPECT_FALSE(started.empty()) << row.name << ": no init made ahead";
+        if (row.ended_first) {
+            runner_->end_runs();
+        }
         runner_.reset();
         for (const pid_t process : started) {
             EXPECT_TRUE(testing::process_reaped(process))
