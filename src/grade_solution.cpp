@@ -177,7 +177,7 @@ int grade(const std::vector<std::string>& words) {
         runners.push_back(owned.back().get());
     }
     return cases::grade_solution(settings, runners, cases::default_scratch_parent(),
-                                 cases::write_report_line)
+                                 cases::write_report_line, cases::RunnersAfter::ended)
                ? 0
                : 1;
 }

@@ -120,6 +120,10 @@ std::filesystem::path default_scratch_parent();
 // Receives each report line, without its line end; throws Failure if it cannot be written.
 using ReportLine = std::function<void(const std::string&)>;
 
+// Where the runners serve no grading after this one, each is told its last run and ended as soon
+// as its worker finds no case left, so that its end overlaps the other workers' last runs.
+enum class RunnersAfter { kept, ended };
+
 // Grades every case of cases_to_grade, as many at once as there are runners, each runner used by
 // one thread only (the first by the calling thread, the others each by a thread of its own) and each run in a fresh working folder under `scratch_parent`, removed
 // afterwards. Each case's line is reported as soon as every case before it is done. True when
@@ -128,7 +132,8 @@ using ReportLine = std::function<void(const std::string&)>;
 // cannot be started, scratch space that cannot be made, an output that cannot be
 // kept, or an interrupt of the grading (a runner's); the runs still going on end first.
 bool grade_solution(const GradingSettings& settings, std::span<ProcessRunner* const> runners,
-                    const std::filesystem::path& scratch_parent, const ReportLine& report);
+                    const std::filesystem::path& scratch_parent, const ReportLine& report,
+                    RunnersAfter after = RunnersAfter::kept);
 
 // With one runner, in the calling thread.
 bool grade_solution(const GradingSettings& settings, ProcessRunner& runner,

@@ -372,7 +372,9 @@ RunLimits run_limits(const GradingSettings& settings) {
 }
 
 bool grade_solution(const GradingSettings& settings, std::span<ProcessRunner* const> runners,
-                    const std::filesystem::path& scratch_parent, const ReportLine& report) {
+                    const std::filesystem::path& scratch_parent, const ReportLine& report,
+                    RunnersAfter after) {
+    const bool ending = after == RunnersAfter::ended;
     const std::vector<GradedCase> cases = named_cases(
         cases_to_grade(settings.cases_folder), settings.only_cases, settings.cases_folder);
     const RunLimits limits = run_limits(settings);
@@ -389,6 +391,9 @@ bool grade_solution(const GradingSettings& settings, std::span<ProcessRunner* co
     OrderedReport ordered(cases.size(), settings, report);
     run_in_parallel(cases.size(), workers, [&](std::size_t worker, const auto& take) {
         while (const auto index = take()) {
+            if (ending && *index + 1 == cases.size()) {
+                runners[worker]->next_run_is_last(); // no case is left to take
+            }
             CaseResult result = grade_case(settings, limits, cases[*index], *runners[worker],
                                            slots[worker], hidden);
             runners[worker]->stop_if_interrupted();
@@ -396,7 +401,9 @@ bool grade_solution(const GradingSettings& settings, std::span<ProcessRunner* co
         }
         // Each worker's end while the others still run, not all after them: the runner's, which
         // goes on meanwhile, and its slot's.
-        runners[worker]->end_runs();
+        if (ending) {
+            runners[worker]->end_runs();
+        }
         remove_run_slot(slots[worker]);
     });
     runners[0]->stop_if_interrupted();

@@ -76,6 +76,10 @@ public:
     // signal that comes between runs or after the last one is not lost.
     virtual void stop_if_interrupted() = 0;
 
+    // Says that the next run is the last: nothing is made ready for one after it, which would
+    // only be let go of at the runner's end. A run after it is still run, from nothing ready.
+    virtual void next_run_is_last() {}
+
     // Says that no run will come: the runner may begin to let go of what it holds, so that the
     // ends of several runners overlap, each with the others' last runs; its destruction waits for
     // the rest. No run may be asked of it after this.

@@ -274,6 +274,7 @@ public:
                                   .string();
         plan.limits = limits;
         plan.shared_memory_bytes = request.limits.memory_bytes;
+        plan.last = std::exchange(last_, false);
         plan.environment = judge_environment(plan.working_folder, passed_);
         plan.command = resolved_command(request.command);
         if (!isolated_) {
@@ -323,6 +324,8 @@ public:
     }
 
     void stop_if_interrupted() override { stop_if_asked(); }
+
+    void next_run_is_last() override { last_ = true; }
 
     void end_runs() override {
         if (spawner_) {
@@ -528,6 +531,7 @@ private:
     std::unique_ptr<Spawner> spawner_;
     ViewLookup views_;
     std::optional<StartedInit> ending_; // the last isolated run's init, see await_ending
+    bool last_ = false;                 // the next run is the last, see next_run_is_last
 };
 
 // The runner whose set-up the probe tried, kept for the first isolated runner that the probing
@@ -689,6 +693,9 @@ std::unique_ptr<ProcessRunner> make_posix_runner_on_first_use(
             if (!*made_) {
                 *made_ = make_posix_runner(support_, passed_);
                 made_on_first_use.add(made_);
+                if (last_) {
+                    (*made_)->next_run_is_last();
+                }
             }
             return (*made_)->run(request);
         }
@@ -699,6 +706,14 @@ std::unique_ptr<ProcessRunner> make_posix_runner_on_first_use(
 
         void stop_if_interrupted() override { stop_if_asked(); }
 
+        void next_run_is_last() override {
+            if (*made_) {
+                (*made_)->next_run_is_last();
+            } else {
+                last_ = true;
+            }
+        }
+
         void end_runs() override {
             if (*made_) {
                 (*made_)->end_runs();
@@ -708,6 +723,7 @@ std::unique_ptr<ProcessRunner> make_posix_runner_on_first_use(
     private:
         IsolationSupport support_;
         std::vector<std::string> passed_;
+        bool last_ = false; // told before it was made
         std::shared_ptr<std::unique_ptr<ProcessRunner>> made_ =
             std::make_shared<std::unique_ptr<ProcessRunner>>();
     };

@@ -675,8 +675,10 @@ int serve_runs() {
             ::close(init->pidfd);
             ::close(init->start);
         }
-        // The next run's init, made now. A probe of the set-up alone has no next run.
-        if (!plan->command.empty()) {
+        // The next run's init, made now. A probe of the set-up alone has no next run, nor has a
+        // runner's last: one made for it would only be killed at the runner's end, which would
+        // wait for its teardown.
+        if (!plan->command.empty() && !plan->last) {
             if (auto next = fork_init(*plan, views, views_error)) {
                 ahead.push_back(std::move(*next));
             }

@@ -178,6 +178,7 @@ std::string encode_plan(const RunPlan& plan) {
         text += "env " + escaped(variable) + "\n";
     }
     text += "shared-memory-bytes " + std::to_string(plan.shared_memory_bytes) + "\n";
+    text += "last " + std::string(plan.last ? "1" : "0") + "\n";
     return text;
 }
 
@@ -235,6 +236,8 @@ std::optional<RunPlan> decode_plan(std::string_view text) {
         }
         if (key == "isolated" && *figure <= 1) {
             plan.isolated = *figure == 1;
+        } else if (key == "last" && *figure <= 1) {
+            plan.last = *figure == 1;
         } else if (key == "shared-memory-bytes") {
             plan.shared_memory_bytes = *figure;
         } else {

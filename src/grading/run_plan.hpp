@@ -68,6 +68,7 @@ struct RunPlan {
     std::vector<std::string> command; // the program (a path), then its arguments; none: a probe
     std::uint64_t shared_memory_bytes = 0; // System V shared memory of the whole run, at most
     std::vector<std::string> environment;  // the command's whole environment, "NAME=VALUE"
+    bool last = false; // its runner's last run: no init is made ahead for a next one
 };
 
 // A judge's environment for a run working in `working_folder`: a PATH, HOME and TMPDIR of its own,

@@ -424,8 +424,12 @@ public:
     std::vector<std::filesystem::path> working_folders;
     int ends = 0;
     bool ran_after_end = false;
+    bool told_last = false;
+    std::vector<std::string> runs_told_last; // the first line of each run's input
 
     void stop_if_interrupted() override {}
+
+    void next_run_is_last() override { told_last = true; }
 
     void end_runs() override {
         const std::lock_guard lock(shared_.mutex);
@@ -440,6 +444,9 @@ public:
         ran_after_end = ran_after_end || ends > 0;
         const std::string input = testing::read_file(request.input);
         testing::write_file(request.output, input.substr(0, input.find('\n')) + "\n");
+        if (std::exchange(told_last, false)) {
+            runs_told_last.push_back(input.substr(0, input.find('\n')));
+        }
         std::unique_lock lock(shared_.mutex);
         shared_.outputs.insert(request.output);
         if (input.rfind("1\n", 0) == 0) {
@@ -498,10 +505,13 @@ TEST(Grader, ParallelRunsReportInCaseOrder) {
     GradingSettings settings;
     settings.cases_folder = cases_folder.path();
     settings.command = {"solution"};
-    EXPECT_TRUE(grade_solution(settings, runners, scratch.path(), [&](const std::string& line) {
-        const std::lock_guard lock(shared.mutex);
-        lines.push_back(line);
-    }));
+    EXPECT_TRUE(grade_solution(
+        settings, runners, scratch.path(),
+        [&](const std::string& line) {
+            const std::lock_guard lock(shared.mutex);
+            lines.push_back(line);
+        },
+        RunnersAfter::ended));
     EXPECT_EQ(shared.finished_while_first_ran, count - 1) << "the other cases ran meanwhile";
     EXPECT_EQ(shared.lines_while_first_ran, 0U) << "no line before the first case's";
     EXPECT_EQ(shared.ended_while_first_ran, runners.size() - 1)
@@ -516,7 +526,10 @@ TEST(Grader, ParallelRunsReportInCaseOrder) {
     // A worker whose thread starts late may find every case taken: only those that ran count.
     std::set<std::filesystem::path> folders;
     std::size_t runners_that_ran = 0;
+    std::vector<std::string> runs_told_last;
     for (const auto& runner : owned) {
+        runs_told_last.insert(runs_told_last.end(), runner->runs_told_last.begin(),
+                              runner->runs_told_last.end());
         EXPECT_LE(runner->threads.size(), 1U) << "a runner is used by one thread only";
         EXPECT_EQ(runner->ends, 1) << "each runner is ended once";
         EXPECT_FALSE(runner->ran_after_end);
@@ -528,6 +541,8 @@ TEST(Grader, ParallelRunsReportInCaseOrder) {
                       1U);
         }
     }
+    EXPECT_EQ(runs_told_last, std::vector<std::string>{std::to_string(count)})
+        << "the run of the last case to take, and only it, is said to be its runner's last";
     EXPECT_GE(runners_that_ran, 2U);
     EXPECT_EQ(folders.size(), runners_that_ran) << "each runner works in a folder of its own";
     EXPECT_TRUE(scratch.names().empty());

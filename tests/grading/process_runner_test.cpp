@@ -512,6 +512,26 @@ TEST_F(IsolatedRunnerTest, TheNextRunsInitIsOutOfReach) {
     EXPECT_EQ(testing::read_file(output()), "0\n0\n") << next.error_start;
 }
 
+// A runner's last run has no init made ahead for a next one, which its end would only kill and
+// wait for; a run after it still runs. Also for a runner told so before its first run made it.
+TEST_F(IsolatedRunnerTest, NoInitIsMadeAheadAfterTheLastRun) {
+    for (const bool on_first_use : {false, true}) {
+        runner_ = on_first_use ? make_posix_runner_on_first_use(isolation())
+                               : make_posix_runner(isolation());
+        runner_->next_run_is_last();
+        // Long enough for the spawner to make the next run's init, if it made one.
+        const RunReport last = run({"/bin/sh", "-c", "sleep 0.3; echo last"});
+        EXPECT_EQ(testing::read_file(output()), "last\n") << last.error_start;
+        for (const pid_t process : testing::descendants(::getpid())) {
+            EXPECT_NE(testing::process_name(process), "run-idle")
+                << process << (on_first_use ? ", made on first use" : "");
+        }
+        const RunReport after = run({"/bin/sh", "-c", "echo after"});
+        EXPECT_EQ(testing::read_file(output()), "after\n") << after.error_start;
+        runner_.reset();
+    }
+}
+
 // When a runner ends, after a run or a failure, nothing it started is left, not even a zombie:
 // not its spawner, nor the last run's init, nor the inits made ahead for the next run, which are
 // killed rather than waited for.

@@ -75,6 +75,7 @@ TEST(RunPlan, TravelsAsTextWithAnyName) {
     plan.command = {"/bin/sh", "-c", "echo 'a b'\t\"c\"", ""};
     plan.environment = {"HOME=/with space", "NAME=line\nend"};
     plan.shared_memory_bytes = 5 << 20;
+    plan.last = true;
     const auto decoded = decode_plan(encode_plan(plan));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->isolated, plan.isolated);
@@ -89,8 +90,9 @@ TEST(RunPlan, TravelsAsTextWithAnyName) {
     EXPECT_EQ(decoded->command, plan.command);
     EXPECT_EQ(decoded->environment, plan.environment);
     EXPECT_EQ(decoded->shared_memory_bytes, plan.shared_memory_bytes);
+    EXPECT_EQ(decoded->last, plan.last);
     const std::string text = encode_plan(plan);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 18) << "one line per field:\n" << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 19) << "one line per field:\n" << text;
 }
 
 // A judge's environment: the run's own PATH, HOME and TMPDIR and the C locale, then what the
@@ -113,6 +115,7 @@ TEST(RunPlan, TextOfAnotherShapeIsRefused) {
              valid + "cpu 1\n",
              valid + "word \\x4\n",
              valid + "isolated 2\n",
+             valid + "last 2\n",
              valid + "prepared-view bind /usr  0 -1 -1 0 0\n", // a field short
              valid + "run-view mount /usr  0 -1 -1 0 0 0\n",
              valid + "view bind /usr  0 -1 -1 0 0 0\n",
