@@ -267,7 +267,10 @@ bool enter_groups() {
     if (!plan.isolated) {
         ::setpgid(0, 0);
     }
-    if (set_limit(RLIMIT_CPU, plan.limits.cpu_seconds) &&
+    // No core dump, whatever the caller allows: the kernel would write the run's memory outside
+    // its limits, or hand it to the machine's core handler, a root program where the pattern is
+    // a pipe.
+    if (set_limit(RLIMIT_CORE, {0, 0}) && set_limit(RLIMIT_CPU, plan.limits.cpu_seconds) &&
         set_limit(RLIMIT_AS, plan.limits.address_space_bytes) &&
         set_limit(RLIMIT_FSIZE, plan.limits.file_size_bytes) &&
         set_limit(RLIMIT_NOFILE, plan.limits.descriptors) &&

@@ -1159,9 +1159,9 @@ TEST_F(GradeSolutionIsolation, ACommandAmongCasesOutsideTmpRuns) {
 
 // A run writes nowhere but into its working folder and its /tmp, both fresh for each case, not
 // even into a folder it names (outside /tmp, where a setter keeps files); it changes no setting
-// of the machine's kernel and no device, and its private folders take no more files than their
-// size allows; it cannot signal the grader or anyone else, and it has no network but a loopback
-// of its own.
+// of the machine's kernel and no device, it can dump no core, and its private folders take no
+// more files than their size allows; it cannot signal the grader or anyone else, and it has no
+// network but a loopback of its own.
 TEST_F(GradeSolutionIsolation, ARunTouchesNothingOutsideIt) {
     const Graders graders;
     for (const auto& way : graders.ways()) {
@@ -1182,6 +1182,7 @@ TEST_F(GradeSolutionIsolation, ARunTouchesNothingOutsideIt) {
                         outside.path().string()}},
             {"folders", {"private-folders"}},
             {"machine settings", {"machine-settings"}},
+            {"core dumps", {"core-dumps"}},
             {"many files", {"many-files"}},
             {"signals", {"signal", std::to_string(bystander)}},
             {"network", {"network", std::to_string(listener.port())}},
