@@ -157,17 +157,38 @@ public:
     }
 };
 
+// When the process `pid` started, in clock ticks since boot (the 22nd field of its stat); empty
+// where it does not run.
+std::string start_of(long pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::size_t name_end = text.rfind(')');
+    if (name_end == std::string::npos) {
+        return "";
+    }
+    const std::vector<std::string_view> fields =
+        split(std::string_view(text).substr(name_end + 1), ' ');
+    return fields.size() > 20 ? std::string(fields[20]) : std::string();
+}
+
 // A grader killed outright leaves its groups behind, empty: those of a process of this PID
-// namespace that no longer exists. A grader in another namespace may well run, whatever its PID
-// is here: its groups are left alone.
+// namespace that no longer exists, or that started at another time than the name says (its PID
+// came again, as in a small container, whose namespace may also come again with the same
+// number; the new grader's own groups would be refused as existing). A grader in another
+// namespace may well run, whatever its PID is here: its groups are left alone.
 void remove_groups_of_ended_graders(GroupTree& tree, const std::string& folder) {
     for (const std::string& name : tree.folders(folder)) {
         const std::string ours = std::string(group_prefix) + pid_namespace() + "-";
         if (!name.starts_with(ours)) {
             continue;
         }
-        const long owner = std::strtol(name.c_str() + ours.size(), nullptr, 10);
-        if (owner > 0 && ::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH) {
+        const std::vector<std::string_view> parts =
+            split(std::string_view(name).substr(ours.size()), '-');
+        const long owner = std::strtol(std::string(parts.front()).c_str(), nullptr, 10);
+        const bool ended = ::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH;
+        // A name of a grader before start times, "NAMESPACE-PID-N", is judged by its PID alone.
+        const bool started_again = parts.size() > 2 && parts[1] != start_of(owner);
+        if (owner > 0 && (ended || started_again)) {
             tree.remove_folder(folder + "/" + name);
         }
     }
@@ -313,7 +334,8 @@ GroupTree& system_group_tree() {
 }
 
 std::string grader_group_prefix(long pid) {
-    return std::string(group_prefix) + pid_namespace() + "-" + std::to_string(pid) + "-";
+    return std::string(group_prefix) + pid_namespace() + "-" + std::to_string(pid) + "-" +
+           start_of(pid) + "-";
 }
 
 std::unique_ptr<RunGroups> RunGroups::make(GroupTree& tree, const GroupPlaces& places,

@@ -49,8 +49,9 @@ public:
 GroupTree& system_group_tree();
 
 // How the names of the groups made by the grader `pid` of this process's PID namespace begin:
-// "grade-solution.NAMESPACE-PID-". The hierarchy is the machine's, shared by graders in other
-// PID namespaces, where the same PID is another process.
+// "grade-solution.NAMESPACE-PID-START-", START its start in clock ticks since boot. The hierarchy
+// is the machine's, shared by graders in other PID namespaces, where the same PID is another
+// process, and by the graders before, one of which may have had the PID.
 std::string grader_group_prefix(long pid);
 
 class RunGroups {

@@ -438,8 +438,9 @@ TEST_F(RunGroupsTest, AV2GroupThatHoldsProcessesGivesItsControllersOnlyWhereTheR
     }
 }
 
-// Groups of graders that no longer run are removed; a live grader's, those of a grader in
-// another PID namespace (where its PID is another process's) and other groups stay.
+// Groups of graders that no longer run are removed, and so are those of a grader that had a PID
+// that runs again (another start); a live grader's (also one named without its start), those of
+// a grader in another PID namespace (where its PID is another process's) and other groups stay.
 TEST_F(RunGroupsTest, RemovesTheGroupsOfEndedGraders) {
     const std::string own = path("unified");
     make_v2_group(own, "");
@@ -448,16 +449,24 @@ TEST_F(RunGroupsTest, RemovesTheGroupsOfEndedGraders) {
         ::_exit(0);
     }
     ::waitpid(ended, nullptr, 0);
+    const std::string live_prefix = grader_group_prefix(::getppid());
+    const std::string without_start =
+        live_prefix.substr(0, live_prefix.rfind('-', live_prefix.size() - 2) + 1);
     const std::string stale = own + "/" + grader_group_prefix(ended) + "3";
-    const std::string live = own + "/" + grader_group_prefix(::getppid()) + "0";
+    const std::string started_again = own + "/" + without_start + "1-3";
+    const std::string live = own + "/" + live_prefix + "0";
+    const std::string live_unstarted = own + "/" + without_start + "0";
     const std::string elsewhere = own + "/grade-solution.1-" + std::to_string(ended) + "-3";
     const std::string other = own + "/system.slice";
-    for (const std::string& folder : {stale, live, elsewhere, other}) {
-        ASSERT_EQ(tree.make_folder(folder), 0);
+    for (const std::string& folder :
+         {stale, started_again, live, live_unstarted, elsewhere, other}) {
+        ASSERT_EQ(tree.make_folder(folder), 0) << folder;
     }
     const auto groups = RunGroups::make(tree, {own, "", ""}, false);
     EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_FALSE(std::filesystem::exists(started_again));
     EXPECT_TRUE(std::filesystem::exists(live));
+    EXPECT_TRUE(std::filesystem::exists(live_unstarted));
     EXPECT_TRUE(std::filesystem::exists(elsewhere));
     EXPECT_TRUE(std::filesystem::exists(other));
 }
