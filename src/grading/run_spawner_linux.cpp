@@ -16,6 +16,7 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -143,6 +144,13 @@ Spawner::~Spawner() {
 StartedInit Spawner::start(const std::string& plan, const RequestDescriptors& descriptors) {
     if (descriptor_message::send(socket_.get(), plan.data(), plan.size(), descriptors.data(),
                                  descriptors.size()) != static_cast<::ssize_t>(plan.size())) {
+        // A plan goes whole in one message, which the kernel bounds by the socket's buffer.
+        if (errno == EMSGSIZE) {
+            throw Failure("cannot start a run: its command and environment are too long (" +
+                          std::to_string(plan.size()) + " bytes with its limits and view: " +
+                          system_reason(errno) +
+                          "): shorten them, or pass fewer or shorter variables with --env");
+        }
         throw Failure("cannot reach the runs' spawner: " + system_reason(errno));
     }
     run_init::Started started;

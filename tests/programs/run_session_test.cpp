@@ -227,5 +227,28 @@ TEST(RunEnvironment, IsAJudgesWithWhatIsPassed) {
     }
 }
 
+// Variables that a command could take but that make a run's plan too long for its start say so,
+// and what to do, rather than that the spawner cannot be reached.
+TEST(RunEnvironment, TooLongToStartSaysWhatToShorten) {
+    CASES_SKIP_UNLESS_ISOLATED();
+    const OpenCases cases_folder;
+    const TempFolder where;
+    RunOptions options(where.path(), {"--cases", cases_folder.path().string(), "--env", "FIRST",
+                                      "--env", "SECOND", "--", "/usr/bin/env"});
+    const std::string value(120'000, 'x'); // each below the kernel's bound on one variable
+    options.environment = {"FIRST=" + value, "SECOND=" + value};
+    const auto result = run_program(grade_solution, options);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_NE(testing::without_isolation_warning(result.standard_error)
+                  .find("grade-solution: cannot start a run: its command and environment are too "
+                        "long ("),
+              std::string::npos)
+        << result.standard_error;
+    EXPECT_NE(result.standard_error.find("): shorten them, or pass fewer or shorter variables "
+                                         "with --env\n"),
+              std::string::npos)
+        << result.standard_error;
+}
+
 } // namespace
 } // namespace cases
