@@ -527,9 +527,10 @@ public:
         : BackgroundProgram(grade_solution, arguments, scratch, ignored_signal) {}
 };
 
-// Until the solution runs: its process, found by the marker among its arguments.
-void wait_for_run(const std::string& marker) {
-    testing::wait_for_process(adversary, marker);
+// Until the solution runs: its process, found by the marker among its arguments; false where the
+// grader ended first.
+bool wait_for_run(const std::string& marker, const BackgroundGrader& grader) {
+    return testing::wait_for_process(adversary, marker, grader);
 }
 
 // Stopping the grader stops the run, and the scratch space is removed. A signal the caller
@@ -556,7 +557,7 @@ TEST(GradeSolution, AStoppedGraderTakesItsRunAlong) {
                                        "100", "--jobs", std::to_string(row.jobs), "--", adversary,
                                        "sleep", marker},
                                       scratch, row.ignored);
-        wait_for_run(marker);
+        ASSERT_TRUE(wait_for_run(marker, grader)) << grader.wait().second;
         for (const int signal : row.signals) {
             ::usleep(200'000);
             ::kill(grader.pid(), signal);
@@ -580,7 +581,7 @@ TEST(GradeSolution, AKilledGraderTakesItsRunAlong) {
     const BackgroundGrader grader({"--cases", cases_folder.path().string(), "--time-limit", "100",
                                    "--", adversary, "sleep", marker},
                                   scratch);
-    wait_for_run(marker);
+    ASSERT_TRUE(wait_for_run(marker, grader)) << grader.wait().second;
     const std::vector<pid_t> started = testing::descendants_once_named(grader.pid(), "run-idle");
     EXPECT_FALSE(started.empty()) << "no init made ahead of the next run";
     ::kill(grader.pid(), SIGKILL);
@@ -602,7 +603,7 @@ TEST(GradeSolution, LeavesNoProcessBehind) {
         const BackgroundGrader grader({"--cases", cases_folder.path().string(), "--time-limit",
                                        "0.2", "--jobs", jobs, "--", adversary, "sleep", marker},
                                       scratch);
-        wait_for_run(marker);
+        ASSERT_TRUE(wait_for_run(marker, grader)) << grader.wait().second;
         const std::vector<pid_t> started =
             testing::descendants_once_named(grader.pid(), "run-idle");
         EXPECT_FALSE(started.empty()) << jobs << ": no init made ahead of the next run";

@@ -428,7 +428,8 @@ TEST(StressSolution, AnInterruptEndsTheRunAndExitsWithTwo) {
     const testing::BackgroundProgram stress(
         stress_solution, {"--time-limit", "100", "--", FIXTURE_ADVERSARY_PATH, "sleep", marker},
         scratch);
-    testing::wait_for_process(FIXTURE_ADVERSARY_PATH, marker);
+    ASSERT_TRUE(testing::wait_for_process(FIXTURE_ADVERSARY_PATH, marker, stress))
+        << stress.wait().second;
     // Where runs are isolated, the inits made ahead of the next runs too.
     const bool isolated = testing::why_runs_are_not_isolated().empty();
     const std::vector<pid_t> started =

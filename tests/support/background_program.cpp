@@ -44,10 +44,21 @@ std::pair<int, std::string> BackgroundProgram::wait() const {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(captures_.path() / "stderr")};
 }
 
-void wait_for_process(const std::string& program, const std::string& marker) {
+bool BackgroundProgram::running() const {
+    siginfo_t ended{};
+    return ::waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           ended.si_pid == 0;
+}
+
+bool wait_for_process(const std::string& program, const std::string& marker,
+                      const BackgroundProgram& starter) {
     while (!process_running(program, marker)) {
+        if (!starter.running()) {
+            return process_running(program, marker);
+        }
         ::usleep(10'000);
     }
+    return true;
 }
 
 } // namespace cases::testing

@@ -28,12 +28,18 @@ public:
     // The exit status (-1 for a death by signal) and standard error, once it has ended.
     std::pair<int, std::string> wait() const;
 
+    // Whether it has not ended yet (it is not reaped by this).
+    bool running() const;
+
 private:
     TempFolder captures_;
     pid_t pid_;
 };
 
-// Until a process runs `program` with `marker` among its arguments.
-void wait_for_process(const std::string& program, const std::string& marker);
+// Until a process runs `program` with `marker` among its arguments: true then, false where
+// `starter` ended first (a grading that failed before its run, say), so that the test fails with
+// what it wrote instead of waiting for ever.
+bool wait_for_process(const std::string& program, const std::string& marker,
+                      const BackgroundProgram& starter);
 
 } // namespace cases::testing
