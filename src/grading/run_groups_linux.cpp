@@ -158,10 +158,10 @@ public:
 };
 
 // When the process `pid` started, in clock ticks since boot (the 22nd field of its stat); empty
-// where it does not run.
-std::string start_of(long pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+// where it does not run or its stat cannot be read. Read by the tree's plain reads: a process
+// that ends between the open and the read fails the read (ESRCH), which a file stream throws.
+std::string start_of(GroupTree& tree, long pid) {
+    const std::string text = tree.read("/proc/" + std::to_string(pid) + "/stat").value_or("");
     const std::size_t name_end = text.rfind(')');
     if (name_end == std::string::npos) {
         return "";
@@ -186,8 +186,10 @@ void remove_groups_of_ended_graders(GroupTree& tree, const std::string& folder) 
             split(std::string_view(name).substr(ours.size()), '-');
         const long owner = std::strtol(std::string(parts.front()).c_str(), nullptr, 10);
         const bool ended = ::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH;
-        // A name of a grader before start times, "NAMESPACE-PID-N", is judged by its PID alone.
-        const bool started_again = parts.size() > 2 && parts[1] != start_of(owner);
+        // A name of a grader before start times, "NAMESPACE-PID-N", is judged by its PID alone,
+        // and so is a live process whose start cannot be read.
+        const std::string start = ended ? std::string() : start_of(tree, owner);
+        const bool started_again = parts.size() > 2 && !start.empty() && parts[1] != start;
         if (owner > 0 && (ended || started_again)) {
             tree.remove_folder(folder + "/" + name);
         }
@@ -335,7 +337,7 @@ GroupTree& system_group_tree() {
 
 std::string grader_group_prefix(long pid) {
     return std::string(group_prefix) + pid_namespace() + "-" + std::to_string(pid) + "-" +
-           start_of(pid) + "-";
+           start_of(system_group_tree(), pid) + "-";
 }
 
 std::unique_ptr<RunGroups> RunGroups::make(GroupTree& tree, const GroupPlaces& places,

@@ -93,6 +93,9 @@ std::set<std::string> words(const std::string& text) {
 class FakeGroupTree final : public GroupTree {
 public:
     std::optional<std::string> read(const std::string& path) override {
+        if (failed_reads.count(path) != 0) {
+            return std::nullopt; // as a read of a process that ended after the open
+        }
         return system_group_tree().read(path);
     }
     int write(const std::string& path, std::string_view text) override {
@@ -207,6 +210,7 @@ public:
     std::vector<std::pair<std::string, std::string>> writes;
     std::map<std::string, int> refused_writes;
     std::set<std::string> refused_folders;
+    std::set<std::string> failed_reads;
 
 private:
     static bool holds_processes(const std::string& folder) {
@@ -458,11 +462,17 @@ TEST_F(RunGroupsTest, RemovesTheGroupsOfEndedGraders) {
     const std::string live_unstarted = own + "/" + without_start + "0";
     const std::string elsewhere = own + "/grade-solution.1-" + std::to_string(ended) + "-3";
     const std::string other = own + "/system.slice";
+    // A live process whose start cannot be read (its stat's read failed) is judged by its PID.
+    const std::string own_prefix = grader_group_prefix(::getpid());
+    const std::string live_unread =
+        own + "/" + own_prefix.substr(0, own_prefix.rfind('-', own_prefix.size() - 2) + 1) + "1-4";
+    tree.failed_reads.insert("/proc/" + std::to_string(::getpid()) + "/stat");
     for (const std::string& folder :
-         {stale, started_again, live, live_unstarted, elsewhere, other}) {
+         {stale, started_again, live, live_unstarted, elsewhere, other, live_unread}) {
         ASSERT_EQ(tree.make_folder(folder), 0) << folder;
     }
     const auto groups = RunGroups::make(tree, {own, "", ""}, false);
+    EXPECT_TRUE(std::filesystem::exists(live_unread));
     EXPECT_FALSE(std::filesystem::exists(stale));
     EXPECT_FALSE(std::filesystem::exists(started_again));
     EXPECT_TRUE(std::filesystem::exists(live));
