@@ -164,17 +164,10 @@ int grade(const std::vector<std::string>& words) {
             return 2;
         }
     }
-    // One runner per worker thread, each used by that thread alone. The first worker is this
-    // thread, whose runner is the probe's, already started; each of the others makes its own at
-    // its first run, all at once rather than one after another here: a runner's spawner ends
-    // with the thread that made it, and a worker's thread ends after its last run.
-    std::vector<std::unique_ptr<cases::ProcessRunner>> owned;
+    const auto owned = cases::make_posix_runners(isolation, passed, jobs);
     std::vector<cases::ProcessRunner*> runners;
-    owned.push_back(cases::make_posix_runner(isolation, passed));
-    runners.push_back(owned.back().get());
-    for (unsigned job = 1; job < jobs; ++job) {
-        owned.push_back(cases::make_posix_runner_on_first_use(isolation, passed));
-        runners.push_back(owned.back().get());
+    for (const auto& runner : owned) {
+        runners.push_back(runner.get());
     }
     return cases::grade_solution(settings, runners, cases::default_scratch_parent(),
                                  cases::write_report_line, cases::RunnersAfter::ended)

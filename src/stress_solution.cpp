@@ -138,16 +138,8 @@ std::vector<std::unique_ptr<cases::ProcessRunner>> runners_for_this_process(
     if (const std::string warning = cases::isolation_warning(isolation); !warning.empty()) {
         std::fprintf(stderr, "stress-solution: %s\n", warning.c_str());
     }
-    // One runner per worker thread, each used by that thread alone. The first worker is this
-    // thread, which shrinks a failing input afterwards, and its runner is the probe's, already
-    // started; each of the others makes its own at its first run, all at once rather than one
-    // after another here: a runner's spawner ends with the thread that made it.
-    std::vector<std::unique_ptr<cases::ProcessRunner>> runners;
-    runners.push_back(cases::make_posix_runner(isolation, passed));
-    for (unsigned job = 1; job < jobs; ++job) {
-        runners.push_back(cases::make_posix_runner_on_first_use(isolation, passed));
-    }
-    return runners;
+    // The first worker is this thread, which shrinks a failing input afterwards.
+    return cases::make_posix_runners(isolation, passed, jobs);
 }
 
 // "python3 brute.py" as the program and its argument.

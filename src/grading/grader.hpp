@@ -125,8 +125,8 @@ using ReportLine = std::function<void(const std::string&)>;
 enum class RunnersAfter { kept, ended };
 
 // Grades every case of cases_to_grade, as many at once as there are runners, each runner used by
-// one thread only (the first by the calling thread, the others each by a thread of its own) and each run in a fresh working folder under `scratch_parent`, removed
-// afterwards. Each case's line is reported as soon as every case before it is done. True when
+// one thread only (the first by the calling thread, the others each by a thread of its own) and
+// each run in a fresh working folder under `scratch_parent`, removed afterwards. Each case's line is reported as soon as every case before it is done. True when
 // the solution's verdict is the expected one. Throws Failure for what cases_to_grade,
 // named_cases and make_kept_outputs_folder refuse, an answer that cannot be read, a command that
 // cannot be started, scratch space that cannot be made, an output that cannot be

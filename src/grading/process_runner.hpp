@@ -132,6 +132,12 @@ std::unique_ptr<ProcessRunner> make_posix_runner(const IsolationSupport& support
 std::unique_ptr<ProcessRunner> make_posix_runner_on_first_use(
     const IsolationSupport& support, const std::vector<std::string>& passed = {});
 
+// One runner for each of `jobs` worker threads, each used by its thread alone: the first, the
+// probe's, already started, for the calling thread; each other made by its worker at its first
+// run (make_posix_runner_on_first_use), all at once rather than one after another here.
+std::vector<std::unique_ptr<ProcessRunner>> make_posix_runners(
+    const IsolationSupport& support, const std::vector<std::string>& passed, unsigned jobs);
+
 // The same, with its control groups made below `places` (run_groups_linux.hpp) instead of the
 // caller's own groups: for tests of each kind of group.
 struct GroupPlaces;

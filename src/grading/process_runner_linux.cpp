@@ -730,6 +730,16 @@ std::unique_ptr<ProcessRunner> make_posix_runner_on_first_use(
     return std::make_unique<OnFirstUse>(support, passed);
 }
 
+std::vector<std::unique_ptr<ProcessRunner>> make_posix_runners(
+    const IsolationSupport& support, const std::vector<std::string>& passed, unsigned jobs) {
+    std::vector<std::unique_ptr<ProcessRunner>> runners;
+    runners.push_back(make_posix_runner(support, passed));
+    for (unsigned job = 1; job < jobs; ++job) {
+        runners.push_back(make_posix_runner_on_first_use(support, passed));
+    }
+    return runners;
+}
+
 std::unique_ptr<ProcessRunner> make_posix_runner(const IsolationSupport& support,
                                                  const GroupPlaces& places) {
     return std::make_unique<PosixRunner>(support.available, places);

@@ -177,8 +177,8 @@ std::string start_of(GroupTree& tree, long pid) {
 // number; the new grader's own groups would be refused as existing). A grader in another
 // namespace may well run, whatever its PID is here: its groups are left alone.
 void remove_groups_of_ended_graders(GroupTree& tree, const std::string& folder) {
+    const std::string ours = std::string(group_prefix) + pid_namespace() + "-";
     for (const std::string& name : tree.folders(folder)) {
-        const std::string ours = std::string(group_prefix) + pid_namespace() + "-";
         if (!name.starts_with(ours)) {
             continue;
         }

@@ -3,6 +3,7 @@
 #include "grading/run_view_lookup_linux.hpp"
 
 #include "support/isolation_skip.hpp"
+#include "support/temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,27 +24,7 @@ namespace {
 
 // A caller's folder outside /tmp, which a run's own /tmp would hide: its part of the view is
 // prepared once, and covers the cases folder in it as the file that was there.
-class CallerFolder {
-public:
-    CallerFolder() {
-        std::string name = "/var/tmp/view-lookup-XXXXXX";
-        if (::mkdtemp(name.data()) == nullptr) {
-            throw std::runtime_error(std::string("cannot make a folder in /var/tmp: ") +
-                                     std::strerror(errno));
-        }
-        path_ = name;
-    }
-    CallerFolder(const CallerFolder&) = delete;
-    CallerFolder& operator=(const CallerFolder&) = delete;
-    ~CallerFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+const std::filesystem::path caller_parent = "/var/tmp";
 
 // Runs `test` in a child of its own user and mount namespaces, whose mounts reach nothing
 // outside it; the child's failures come back as text, empty when it passed.
@@ -105,7 +86,7 @@ TEST(ViewLookup, PlansWhatALookupAfreshPlansAfterAChange) {
         if (change.mounts) {
             CASES_SKIP_UNLESS_ISOLATED(); // the last row: the others have run
         }
-        const CallerFolder caller;
+        const testing::TempFolder caller(caller_parent);
         std::filesystem::create_directory(caller.path() / "cases");
         const std::vector<std::filesystem::path> hidden = {caller.path() / "cases"};
         const auto test = [&]() -> std::string {

@@ -433,7 +433,8 @@ TEST(StressSolution, AnInterruptEndsTheRunAndExitsWithTwo) {
     // Where runs are isolated, the inits made ahead of the next runs too.
     const bool isolated = testing::why_runs_are_not_isolated().empty();
     const std::vector<pid_t> started =
-        isolated ? testing::descendants_once_named(stress.pid(), "run-idle") : testing::descendants(stress.pid());
+        isolated ? testing::descendants_once_named(stress.pid(), "run-idle")
+                 : testing::descendants(stress.pid());
     ::usleep(200'000);
     ::kill(stress.pid(), SIGINT);
     const auto [status, error] = stress.wait();

@@ -8,11 +8,10 @@
 
 namespace cases::testing {
 
-TempFolder::TempFolder() {
+TempFolder::TempFolder(const std::filesystem::path& parent) {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        path_ = std::filesystem::temp_directory_path() /
-                ("subset-sum-cases-test-" + std::to_string(random()));
+        path_ = parent / ("subset-sum-cases-test-" + std::to_string(random()));
         if (std::filesystem::create_directory(path_)) {
             return;
         }
